@@ -1,0 +1,24 @@
+#include "inputfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+FILE* openRegularFile(const char* path, struct stat& info)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    // Regular files ignore O_NONBLOCK, but clear it so the stream behaves
+    // exactly as an ordinary open one.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}

@@ -1,0 +1,11 @@
+// Opening the files that a packer finds in a directory listing.
+#pragma once
+
+#include <cstdio>
+#include <sys/stat.h>
+
+// Opens path for reading in binary mode only when it is a regular file
+// (following symbolic links). The open never blocks, so a FIFO or a device
+// among the entries can neither stall the run nor be read. On success info
+// holds the opened file's status; returns null otherwise.
+FILE* openRegularFile(const char* path, struct stat& info);

@@ -1,0 +1,57 @@
+// Helpers shared by the test suites: running the built programs, scratch
+// directories, files as bytes, and an inflater independent of the writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+    int status = -1000;     // exit status (255 for -1), or -signal when killed
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::string workingDirectory;  // empty: the current one
+    int timeoutSeconds = 60;
+    long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    std::vector<std::string> environment;  // extra NAME=value pairs
+};
+
+// Path of a built program: $WIMBEL_BIN/name.
+std::string programPath(const std::string& name);
+// Path below the source tree: $WIMBEL_SOURCE/relative.
+std::string sourcePath(const std::string& relative);
+
+// Runs program with args (argv[0] is the program path), capturing both streams.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = RunOptions());
+
+// A fresh scratch directory, removed with everything in it at the end of scope.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+Bytes readBytes(const std::string& path);
+std::string readText(const std::string& path);
+void writeBytes(const std::string& path, const Bytes& bytes);
+void writeText(const std::string& path, const std::string& text);
+bool pathExists(const std::string& path);
+Bytes toBytes(const std::string& text);
+
+// Big-endian and little-endian words read by the tests' own format readers.
+uint32_t be32(const Bytes& bytes, size_t offset);
+uint32_t le32(const Bytes& bytes, size_t offset);
+
+// Inflates one complete zlib stream; false unless the stream ends exactly at
+// the end of the input.
+bool inflateStream(const uint8_t* data, size_t length, Bytes& out);
