@@ -1,0 +1,48 @@
+// kvpack: compiles every section file of a directory into one table file.
+#include "messages.h"
+#include "outputfile.h"
+#include "table.h"
+
+namespace {
+
+int failWrite(OutputFile& table)
+{
+    reportMessage("Unable to write %s\n", table.path.c_str());
+    discardOutput(table);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        reportMessage("Usage: %s <source directory> <output filename>\n",
+                      argc > 0 ? argv[0] : "kvpack");
+        return -1;
+    }
+    const char* sourceDirectory = argv[1];
+    const char* outputPath = argv[2];
+
+    OutputFile table;
+    if (!openOutput(table, outputPath)) {
+        reportMessage("Error: Unable to open target %s (wb+)\n", outputPath);
+        return -1;
+    }
+    // The count is patched once the walk knows it.
+    if (!writeTableHeader(table, 0))
+        return failWrite(table);
+
+    const int sections = compileDirectory(sourceDirectory, table);
+    if (table.failed)
+        return failWrite(table);
+    if (sections <= 0) {
+        reportMessage("No usable data, found, aborting...\n");
+        discardOutput(table);
+        return -1;
+    }
+
+    if (!patchSectionCount(table, static_cast<uint32_t>(sections)) || !closeOutput(table))
+        return failWrite(table);
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "section.h"
+
+#include "bigendian.h"
+#include "inputfile.h"
+#include "messages.h"
+#include "zblock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeedEscape = '<';
+constexpr uint8_t kCommentStart = '#';
+
+void fillHeader(CompiledSection& section, const std::string& name, size_t entryCount,
+                size_t stringsLength)
+{
+    // Every length here is below 2^31: deflateBlock refuses larger blocks,
+    // and there are never more entries than bytes in the strings block.
+    uint8_t* header = section.header;
+    std::memset(header, 0, kSectionHeaderSize);
+    storeBigEndian32(header + kSectionEntryCountOffset, static_cast<uint32_t>(entryCount));
+    storeBigEndian32(header + kSectionPackedStringsLengthOffset,
+                     static_cast<uint32_t>(section.packedStrings.size()));
+    storeBigEndian32(header + kSectionStringsLengthOffset, static_cast<uint32_t>(stringsLength));
+    storeBigEndian32(header + kSectionPackedIndexLengthOffset,
+                     static_cast<uint32_t>(section.packedIndex.size()));
+    // The name is cut so that its last byte stays NUL for the reader.
+    std::memcpy(header + kSectionNameOffset, name.data(),
+                std::min(name.size(), kSectionNameSize - 1));
+}
+
+}  // namespace
+
+bool holdsMarkBytes(const uint8_t* text, size_t length)
+{
+    return length > 0 && (std::memchr(text, kValueEnd, length) != nullptr ||
+                          std::memchr(text, kTabMark, length) != nullptr);
+}
+
+size_t tokeniseSection(uint8_t* text, size_t length, size_t& entryCount)
+{
+    bool lineStarted = false;
+    bool inComment = false;
+    bool tabSeen = false;
+    size_t count = 0;
+    size_t out = 0;
+    for (size_t in = 0; in < length; ++in) {
+        uint8_t c = text[in];
+        // A CR LF pair is one line end; any other CR is an ordinary byte.
+        if (c == kCarriageReturn && in + 1 < length && text[in + 1] == kLineFeed) {
+            c = kLineFeed;
+            ++in;
+        }
+        if (c == kTab) {
+            // Only the first TAB of a line splits key from value.
+            if (!inComment && !tabSeen) {
+                text[out++] = kTabMark;
+                tabSeen = true;
+            }
+            lineStarted = true;
+        } else if (c == kLineFeed) {
+            // A line without a TAB ends nothing: what it kept runs on into
+            // the next key.
+            if (tabSeen) {
+                text[out++] = kValueEnd;
+                ++count;
+                tabSeen = false;
+            }
+            inComment = false;
+            lineStarted = false;
+        } else if (c == kLineFeedEscape) {
+            // Written on comment lines too, where it fronts the next key.
+            text[out++] = kLineFeed;
+            lineStarted = true;
+        } else if (c == kCommentStart && !lineStarted) {
+            inComment = true;
+        } else if (!inComment) {
+            text[out++] = c;
+            lineStarted = true;
+        }
+    }
+    // The closing NUL; it ends the value of a last line that has its TAB but
+    // no line feed.
+    text[out++] = kValueEnd;
+    if (tabSeen)
+        ++count;
+    entryCount = count;
+    return out;
+}
+
+bool scanIndex(uint8_t* text, size_t length, size_t entryCount, std::vector<uint8_t>& index)
+{
+    try {
+        index.assign(entryCount * kIndexEntrySize, 0);
+    } catch (const std::bad_alloc&) {
+        index.clear();
+        return false;
+    }
+    // The first key starts at offset 0, which assign has already stored.
+    size_t entry = 0;
+    uint32_t sum = 0;
+    for (size_t p = 0; p < length; ++p) {
+        const uint8_t b = text[p];
+        if (b == kValueEnd) {
+            ++entry;
+            sum = 0;
+            if (entry < entryCount)
+                storeBigEndian32(&index[entry * kIndexEntrySize + kIndexKeyOffsetOffset],
+                                 static_cast<uint32_t>(p + 1));
+        } else if (b == kTabMark) {
+            // The key's hash is the running sum at its TAB; the sum goes on
+            // over the value but is reset, unused, at the value's end.
+            if (entry < entryCount) {
+                uint8_t* record = &index[entry * kIndexEntrySize];
+                storeBigEndian32(record + kIndexKeyHashOffset, sum);
+                storeBigEndian32(record + kIndexValueOffsetOffset, static_cast<uint32_t>(p + 1));
+            }
+            text[p] = 0;
+        } else {
+            // Bytes count as signed 8-bit values, summed in 32-bit two's
+            // complement.
+            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)));
+        }
+    }
+    return true;
+}
+
+bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
+{
+    switch (deflateWhole(data, length, block)) {
+    case DeflateResult::ok:
+        return true;
+    case DeflateResult::initFailed:
+        reportMessage("deflateInit() failed\n");
+        return false;
+    case DeflateResult::noMemory:
+        // Names the length of the data, not the size of the buffer asked for.
+        reportMessage("Malloc(%lld) failed\n", static_cast<long long>(length));
+        return false;
+    case DeflateResult::deflateFailed:
+        reportMessage("deflate() failed\n");
+        return false;
+    }
+    return false;
+}
+
+CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text,
+                                 size_t length, CompiledSection& section)
+{
+    if (holdsMarkBytes(text.data(), length))
+        return CompileResult::markBytes;
+    size_t entryCount = 0;
+    const size_t stringsLength = tokeniseSection(text.data(), length, entryCount);
+    std::vector<uint8_t> index;
+    if (!scanIndex(text.data(), stringsLength, entryCount, index))
+        return CompileResult::noMemory;
+    if (!deflateBlock(text.data(), stringsLength, section.packedStrings) ||
+        !deflateBlock(index.data(), index.size(), section.packedIndex))
+        return CompileResult::deflateFailed;
+    fillHeader(section, name, entryCount, stringsLength);
+    return CompileResult::ok;
+}
+
+ReadResult readSectionText(FILE* file, size_t length, std::vector<uint8_t>& text, size_t& got)
+{
+    got = 0;
+    try {
+        text.assign(length + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return ReadResult::noMemory;
+    }
+    got = std::fread(text.data(), 1, length, file);
+    return std::ferror(file) ? ReadResult::readError : ReadResult::ok;
+}
+
+int compileSection(const std::string& directory, const DirEntry& entry, OutputFile& table)
+{
+    const char* name = entry.name.c_str();
+    // Anything but a regular file (a subdirectory, a FIFO, a device, a
+    // dangling link) is never opened, so the walk can neither block nor
+    // read a device.
+    struct stat info {};
+    FILE* file = entry.isRegular ? openRegularFile(joinPath(directory, entry.name).c_str(), info)
+                                 : nullptr;
+    if (!file) {
+        reportMessage("Unable to open section %s\n", name);
+        return -1;
+    }
+    // The table file may lie in the source directory; it is never a section.
+    if (isOutputFile(table, info.st_dev, info.st_ino)) {
+        std::fclose(file);
+        return -1;
+    }
+    std::vector<uint8_t> text;
+    size_t length = 0;
+    const ReadResult read = readSectionText(file, static_cast<size_t>(info.st_size), text, length);
+    std::fclose(file);
+    if (read == ReadResult::readError)
+        reportMessage("Unable to open section %s\n", name);
+    if (read != ReadResult::ok)
+        return -1;
+
+    CompiledSection section;
+    switch (compileSectionText(entry.name, text, length, section)) {
+    case CompileResult::ok:
+        break;
+    case CompileResult::markBytes:
+        reportMessage("Unable to compile section %s: it holds a byte 0x00 or 0x01\n", name);
+        return -1;
+    case CompileResult::noMemory:
+    case CompileResult::deflateFailed:
+        return -1;
+    }
+    // Nothing reaches the table file before both blocks are compressed, so
+    // a skipped section leaves it unchanged.
+    if (!writeOutput(table, section.header, kSectionHeaderSize) ||
+        !writeOutput(table, section.packedStrings.data(), section.packedStrings.size()) ||
+        !writeOutput(table, section.packedIndex.data(), section.packedIndex.size()))
+        return -1;
+    reportMessage("Wrote section %s\n", name);
+    return 0;
+}
