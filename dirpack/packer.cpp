@@ -1,0 +1,252 @@
+#include "packer.h"
+
+#include "archiveformat.h"
+#include "bigendian.h"
+#include "inputfile.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// Copy chunk: large enough that a big file costs few system calls, small
+// enough that the run takes constant, modest memory.
+constexpr size_t copyChunkSize = 128 * 1024;
+
+// The one place that prints a message: every line goes to standard error.
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+bool writeHeader(OutputFile& archive, uint32_t fileCount)
+{
+    ArchiveHeader header{};
+    storeBigEndian32(header.magic1, archiveMagic1);
+    storeBigEndian32(header.magic2, archiveMagic2);
+    storeBigEndian32(header.fileCount, fileCount);
+    return writeOutput(archive, &header, sizeof header);
+}
+
+bool reportWriteFailure(const OutputFile& archive)
+{
+    report("Unable to write %s\n", archive.path.c_str());
+    return false;
+}
+
+// Decides what happens to one listed name; false ends the run.
+bool planEntry(const SourceListing& source, size_t index, const OutputFile& archive,
+               ArchivePlan& plan)
+{
+    const DirEntry& entry = source.entries[index];
+    plan.uses[index] = EntryUse::notOpened;
+    // Checked for every name, before anything is opened: a name that does
+    // not fit would give a path without its closing NUL.
+    if (pathTooLong(source.directory, entry.name)) {
+        report("Path %s/%s is too long\n", source.directory.c_str(), entry.name.c_str());
+        return false;
+    }
+    // Anything but a regular file (a subdirectory, a FIFO, a device) is never
+    // opened, so the run can neither block on it nor descend into it.
+    if (!entry.isRegular)
+        return true;
+    if (isOutputFile(archive, entry.device, entry.inode)) {
+        plan.uses[index] = EntryUse::ownOutput;
+        return true;
+    }
+    const std::string path = joinPath(source.directory, entry.name);
+    struct stat info {};
+    FILE* file = openRegularFile(path.c_str(), info);
+    if (!file)
+        return true;
+    std::fclose(file);
+    if (isOutputFile(archive, info.st_dev, info.st_ino)) {
+        plan.uses[index] = EntryUse::ownOutput;
+        return true;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size >= fileSizeLimit) {
+        report("File %s is too large (2 GiB or more)\n", path.c_str());
+        return false;
+    }
+    if (!archiveFits(plan.files.size() + 1, plan.dataSize + size)) {
+        report("Archive %s would be too large (4 GiB or more)\n", archive.path.c_str());
+        return false;
+    }
+    PackedFile packed;
+    packed.listingIndex = index;
+    packed.offset = static_cast<uint32_t>(plan.dataSize);
+    packed.size = static_cast<uint32_t>(size);
+    packed.device = info.st_dev;
+    packed.inode = info.st_ino;
+    plan.files.push_back(packed);
+    plan.dataSize += size;
+    plan.uses[index] = EntryUse::packed;
+    return true;
+}
+
+bool writeEntry(const SourceListing& source, const PackedFile& packed, OutputFile& archive)
+{
+    const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
+    ArchiveEntry entry{};  // NUL padding and a reserved word of zero
+    std::memcpy(entry.path, path.data(), path.size());
+    storeBigEndian32(entry.offset, packed.offset);
+    storeBigEndian32(entry.size, packed.size);
+    return writeOutput(archive, &entry, sizeof entry);
+}
+
+// Copies one planned file. The file must still be the one the directory pass
+// measured, with the same size, or the entries would not match the data.
+bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFile& archive,
+                 std::vector<uint8_t>& buffer)
+{
+    const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
+    struct stat info {};
+    FILE* file = openRegularFile(path.c_str(), info);
+    if (!file || info.st_dev != packed.device || info.st_ino != packed.inode ||
+        static_cast<uint64_t>(info.st_size) != packed.size) {
+        if (file)
+            std::fclose(file);
+        report("File %s changed while packing\n", path.c_str());
+        return false;
+    }
+    const CopyResult result = copyBytes(file, archive, packed.size, buffer);
+    std::fclose(file);
+    switch (result) {
+    case CopyResult::ok:
+        return true;
+    case CopyResult::readFailed:
+        report("Unable to read %s\n", path.c_str());
+        return false;
+    case CopyResult::endedEarly:
+        report("File %s changed while packing\n", path.c_str());
+        return false;
+    case CopyResult::writeFailed:
+        break;
+    }
+    return reportWriteFailure(archive);
+}
+
+}  // namespace
+
+void printUsage(const char* programName)
+{
+    report("Usage: %s <source directory> <output filename>\n", programName);
+}
+
+bool startArchive(OutputFile& archive, const char* path)
+{
+    if (!openOutput(archive, path)) {
+        report("Error: Unable to open target %s (wb+)\n", path);
+        return false;
+    }
+    if (!writeHeader(archive, 0))
+        return reportWriteFailure(archive);
+    return true;
+}
+
+SourceListing listSource(const char* directory)
+{
+    SourceListing source;
+    source.directory = directory;
+    source.opened = listDirectory(directory, source.entries);
+    if (!source.opened)
+        source.entries.clear();
+    return source;
+}
+
+bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan)
+{
+    plan = ArchivePlan();
+    if (!source.opened) {
+        report("Unable to open directory %s\n", source.directory.c_str());
+        return true;
+    }
+    // Every file is measured and checked against the limits before the first
+    // entry is written.
+    plan.uses.resize(source.entries.size(), EntryUse::notOpened);
+    for (size_t i = 0; i < source.entries.size(); ++i) {
+        if (!planEntry(source, i, archive, plan))
+            return false;
+    }
+    for (const PackedFile& packed : plan.files) {
+        if (!writeEntry(source, packed, archive))
+            return reportWriteFailure(archive);
+    }
+    return true;
+}
+
+bool copyContentPass(const SourceListing& source, OutputFile& archive, const ArchivePlan& plan,
+                     uint32_t& copied)
+{
+    copied = 0;
+    if (!source.opened) {
+        report("Unable to open directory %s\n", source.directory.c_str());
+        return true;
+    }
+    std::vector<uint8_t> buffer(copyChunkSize);
+    size_t next = 0;  // the next planned file, in listing order like the entries
+    for (size_t i = 0; i < source.entries.size(); ++i) {
+        if (plan.uses[i] == EntryUse::notOpened) {
+            report("Unable to open section %s\n", source.entries[i].name.c_str());
+        } else if (plan.uses[i] == EntryUse::packed) {
+            if (!copyContent(source, plan.files[next], archive, buffer))
+                return false;
+            ++next;
+            ++copied;
+        }
+    }
+    return true;
+}
+
+bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied)
+{
+    if (copied == 0) {
+        report("No usable data, found, aborting...\n");
+        discardOutput(archive);
+        return false;
+    }
+    ArchiveTrailer trailer{};
+    const uint64_t archiveLength =
+        sizeof(ArchiveHeader) + sizeof(ArchiveEntry) * plan.files.size() + plan.dataSize;
+    storeBigEndian32(trailer.archiveLength, static_cast<uint32_t>(archiveLength));
+    storeBigEndian32(trailer.magic1, archiveMagic1);
+    const bool written = seekOutput(archive, 0, SEEK_SET) && writeHeader(archive, copied) &&
+                         seekOutput(archive, 0, SEEK_END) &&
+                         writeOutput(archive, &trailer, sizeof trailer);
+    if (!written || !closeOutput(archive))
+        return reportWriteFailure(archive);
+    return true;
+}
+
+bool pathTooLong(const std::string& directory, const std::string& name)
+{
+    return directory.size() + name.size() + 1 >= entryPathSize;
+}
+
+bool archiveFits(uint64_t fileCount, uint64_t dataSize)
+{
+    const uint64_t total =
+        sizeof(ArchiveHeader) + sizeof(ArchiveEntry) * fileCount + dataSize + sizeof(ArchiveTrailer);
+    return total < archiveSizeLimit;
+}
+
+CopyResult copyBytes(FILE* input, OutputFile& archive, uint64_t size, std::vector<uint8_t>& buffer)
+{
+    uint64_t left = size;
+    while (left > 0) {
+        const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+        const size_t got = std::fread(buffer.data(), 1, want, input);
+        if (got > 0 && !writeOutput(archive, buffer.data(), got))
+            return CopyResult::writeFailed;
+        left -= got;
+        if (got < want)
+            return std::ferror(input) ? CopyResult::readFailed : CopyResult::endedEarly;
+    }
+    return CopyResult::ok;
+}

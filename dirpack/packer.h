@@ -1,0 +1,74 @@
+// The packer: one listing of the source directory, walked twice. The
+// directory pass decides which files go into the archive and writes their
+// entries; the content pass copies exactly those files, checking that each
+// one still has the size its entry records, so the entries and the data
+// area always agree.
+#pragma once
+
+#include "dirlist.h"
+#include "outputfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct SourceListing {
+    std::string directory;  // exactly as typed: it is the prefix of every path
+    bool opened = false;
+    std::vector<DirEntry> entries;
+};
+
+// What the directory pass made of one listed entry.
+enum class EntryUse : uint8_t {
+    packed,     // has an entry; its contents are copied
+    notOpened,  // not a regular file, or could not be opened: no entry
+    ownOutput,  // the archive being written: left out silently
+};
+
+struct PackedFile {
+    size_t listingIndex = 0;
+    uint32_t offset = 0;  // from the start of the data area
+    uint32_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct ArchivePlan {
+    std::vector<EntryUse> uses;     // one per listed entry
+    std::vector<PackedFile> files;  // in entry order
+    uint64_t dataSize = 0;
+};
+
+void printUsage(const char* programName);
+
+// Creates or truncates the archive and writes its header with a count of 0.
+bool startArchive(OutputFile& archive, const char* path);
+
+// Lists the directory once; a directory that cannot be listed is reported by
+// each pass.
+SourceListing listSource(const char* directory);
+
+// Writes one entry per regular file that opens, in listing order.
+bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan);
+
+// Appends the contents of the planned files; copied counts them.
+bool copyContentPass(const SourceListing& source, OutputFile& archive, const ArchivePlan& plan,
+                     uint32_t& copied);
+
+// Rewrites the header with the count and appends the trailer, then closes;
+// with nothing copied the archive is removed instead.
+bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied);
+
+// The path field keeps at least one NUL only while directory, "/" and name
+// together stay below its 128 bytes.
+bool pathTooLong(const std::string& directory, const std::string& name);
+
+// True when an archive of fileCount entries and dataSize bytes of contents,
+// header and trailer included, stays below 4 GiB.
+bool archiveFits(uint64_t fileCount, uint64_t dataSize);
+
+enum class CopyResult { ok, readFailed, endedEarly, writeFailed };
+
+// Appends exactly size bytes of input to the archive through buffer.
+CopyResult copyBytes(FILE* input, OutputFile& archive, uint64_t size, std::vector<uint8_t>& buffer);
