@@ -55,16 +55,13 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // opened, so the run can neither block on it nor descend into it.
     if (!entry.isRegular)
         return true;
-    if (isOutputFile(archive, entry.device, entry.inode)) {
-        plan.uses[index] = EntryUse::ownOutput;
-        return true;
-    }
     const std::string path = joinPath(source.directory, entry.name);
     struct stat info {};
     FILE* file = openRegularFile(path.c_str(), info);
     if (!file)
         return true;
     std::fclose(file);
+    // The archive itself, under any name, is never packed into itself.
     if (isOutputFile(archive, info.st_dev, info.st_ino)) {
         plan.uses[index] = EntryUse::ownOutput;
         return true;

@@ -1,0 +1,363 @@
+// The dirpack program run on small directories: the paths as typed, entries
+// that are not regular files, names that do not fit, failed runs that must
+// leave no archive, device outputs, a full disk, the archive inside its own
+// source directory and the size limits.
+#include "archivereader.h"
+#include "testsupport.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+RunResult runDirpack(const TempDir& dir, const std::vector<std::string>& args,
+                     RunOptions options = RunOptions())
+{
+    options.workingDirectory = dir.path;
+    options.timeoutSeconds = 20;
+    return runProgram(programPath("dirpack"), args, options);
+}
+
+// The names a listing of path delivers, in the platform's order.
+std::vector<std::string> listedNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* ent = readdir(dir)) {
+        if (ent->d_name[0] != '.')
+            names.push_back(ent->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void makeDirectory(const std::string& path)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+}
+
+void makeSparseFile(const std::string& path, off_t size)
+{
+    writeText(path, "");
+    ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
+}
+
+bool isCharacterDevice(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+ReadArchive decodeArchive(const std::string& path)
+{
+    ReadArchive archive;
+    const std::string fault = readArchive(readBytes(path), archive);
+    EXPECT_EQ(fault, "") << path;
+    return archive;
+}
+
+}  // namespace
+
+TEST(DirpackRun, TooFewArgumentsPrintUsageAndCreateNothing)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"src"}}) {
+        TempDir dir;
+        makeDirectory(dir.file("src"));
+        writeText(dir.file("src/a"), "abc");
+        const RunResult run = runDirpack(dir, args);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, "Usage: " + programPath("dirpack") +
+                               " <source directory> <output filename>\n");
+        EXPECT_EQ(listedNames(dir.path), std::vector<std::string>{"src"});
+    }
+}
+
+// Each file's path is the directory exactly as typed joined with the name;
+// the contents land whole at their offsets, across copy chunk boundaries.
+TEST(DirpackRun, PathsKeepTheDirectoryAsTypedAndContentsRoundTrip)
+{
+    TempDir dir;
+    makeDirectory(dir.file("d"));
+    const size_t sizes[] = {0, 1, 4095, 4096, 131072, 131073, 300001};
+    for (size_t size : sizes) {
+        Bytes contents(size);
+        for (size_t i = 0; i < size; ++i)
+            contents[i] = static_cast<uint8_t>((i * 31 + size) ^ (i >> 9));
+        writeBytes(dir.file("d/f" + std::to_string(size)), contents);
+    }
+    const std::vector<std::string> order = listedNames(dir.file("d"));
+
+    struct Case {
+        const char* argument;
+        const char* prefix;
+    };
+    const Case cases[] = {{"d", "d/"}, {"d/", "d/"}, {"./d", "./d/"}, {"d//", "d//"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const RunResult run = runDirpack(dir, {c.argument, "out.pak", "ignored extra"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+        ASSERT_EQ(archive.entries.size(), order.size());
+        EXPECT_EQ(archive.fileCount, order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(archive.entries[i].path, c.prefix + order[i]);
+            EXPECT_EQ(archive.entries[i].contents, readBytes(dir.file("d/" + order[i])))
+                << order[i];
+        }
+    }
+}
+
+// Only regular files get entries. A subdirectory or a FIFO is reported in the
+// content pass and never opened, so the run cannot block on the FIFO; hidden
+// names are passed over silently; an empty file is an entry of its own.
+TEST(DirpackRun, OnlyRegularFilesAreEntriesAndTheRestIsReported)
+{
+    TempDir dir;
+    makeDirectory(dir.file("d"));
+    writeText(dir.file("d/a"), "abc");
+    writeText(dir.file("d/empty"), "");
+    writeText(dir.file("d/z"), "xy");
+    writeText(dir.file("d/.hidden"), "secret");
+    makeDirectory(dir.file("d/sub"));
+    writeText(dir.file("d/sub/inner"), "not descended into");
+    ASSERT_EQ(mkfifo(dir.file("d/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("fifo", dir.file("d/tofifo").c_str()), 0);
+    ASSERT_EQ(symlink("a", dir.file("d/toa").c_str()), 0);
+
+    const RunResult run = runDirpack(dir, {"d", "out.pak"});
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string expectedErr;
+    std::vector<std::string> packed;
+    for (const std::string& name : listedNames(dir.file("d"))) {
+        if (name == "sub" || name == "fifo" || name == "tofifo")
+            expectedErr += "Unable to open section " + name + "\n";
+        else
+            packed.push_back(name);
+    }
+    EXPECT_EQ(run.err, expectedErr);
+
+    const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+    ASSERT_EQ(archive.entries.size(), packed.size());
+    for (size_t i = 0; i < packed.size(); ++i) {
+        EXPECT_EQ(archive.entries[i].path, "d/" + packed[i]);
+        const std::string target = packed[i] == "toa" ? "a" : packed[i];
+        EXPECT_EQ(archive.entries[i].contents, readBytes(dir.file("d/" + target)));
+    }
+}
+
+// The path field holds at most 127 characters and its NUL. The check covers
+// every listed name, subdirectories included, and a failed run leaves no
+// archive.
+TEST(DirpackRun, NamesThatDoNotFitEndTheRunWithoutAnArchive)
+{
+    const std::string directory(120, 'p');
+    struct Case {
+        std::string name;
+        bool isDirectory;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"sixsix", false, true},
+        {"sevense", false, false},
+        {"sevense", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.isDirectory ? " (directory)" : ""));
+        TempDir dir;
+        makeDirectory(dir.file(directory));
+        writeText(dir.file(directory + "/a"), "abc");
+        if (c.isDirectory)
+            makeDirectory(dir.file(directory + "/" + c.name));
+        else
+            writeText(dir.file(directory + "/" + c.name), "data");
+
+        const RunResult run = runDirpack(dir, {directory, "out.pak"});
+        if (c.fits) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+            bool found = false;
+            for (const ReadEntry& entry : archive.entries) {
+                if (entry.path == directory + "/" + c.name) {
+                    found = true;
+                    EXPECT_EQ(entry.path.size(), 127u);
+                }
+            }
+            EXPECT_TRUE(found);
+        } else {
+            EXPECT_EQ(run.status, 255);
+            EXPECT_EQ(run.err, "Path " + directory + "/" + c.name + " is too long\n");
+            EXPECT_FALSE(pathExists(dir.file("out.pak")));
+        }
+    }
+}
+
+// A run with nothing to pack removes the output, also one that already
+// existed and was truncated by this run.
+TEST(DirpackRun, NothingToPackRemovesTheOutput)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const TempDir& dir);
+        std::string err;
+    };
+    const Case cases[] = {
+        {"missing directory", [](const TempDir&) {},
+         "Unable to open directory src\nUnable to open directory src\n"
+         "No usable data, found, aborting...\n"},
+        {"empty directory", [](const TempDir& d) { makeDirectory(d.file("src")); },
+         "No usable data, found, aborting...\n"},
+        {"only hidden names and a subdirectory",
+         [](const TempDir& d) {
+             makeDirectory(d.file("src"));
+             writeText(d.file("src/.hidden"), "abc");
+             makeDirectory(d.file("src/sub"));
+         },
+         "Unable to open section sub\nNo usable data, found, aborting...\n"},
+        {"source is a file", [](const TempDir& d) { writeText(d.file("src"), "abc"); },
+         "Unable to open directory src\nUnable to open directory src\n"
+         "No usable data, found, aborting...\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.prepare(dir);
+        writeText(dir.file("out.pak"), "an older archive");
+        const RunResult run = runDirpack(dir, {"src", "out.pak"});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(pathExists(dir.file("out.pak")));
+    }
+}
+
+TEST(DirpackRun, OutputThatCannotBeCreatedIsReportedAndLeftAlone)
+{
+    TempDir dir;
+    makeDirectory(dir.file("src"));
+    writeText(dir.file("src/a"), "abc");
+    makeDirectory(dir.file("target"));
+    for (const char* output : {"target", "missing/out.pak"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = runDirpack(dir, {"src", output});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, std::string("Error: Unable to open target ") + output + " (wb+)\n");
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("target").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+// A device given as the output is written to like a file, but a failed run
+// must never remove it.
+TEST(DirpackRun, DeviceOutputsAreNeverRemoved)
+{
+    struct Case {
+        const char* device;
+        bool withFiles;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"/dev/null", true, 0, ""},
+        {"/dev/null", false, 255, "No usable data, found, aborting...\n"},
+        {"/dev/full", true, 255, "Unable to write /dev/full\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.withFiles ? " with files" : " without files"));
+        ASSERT_TRUE(isCharacterDevice(c.device));
+        TempDir dir;
+        makeDirectory(dir.file("src"));
+        if (c.withFiles)
+            writeBytes(dir.file("src/a"), Bytes(200000, 0x5A));
+        const RunResult run = runDirpack(dir, {"src", c.device});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(isCharacterDevice(c.device));
+    }
+}
+
+// A file size limit makes writes fail as on a full disk, at whichever point
+// the limit falls: in the entries, in the contents, or only at the final
+// flush of the trailer.
+TEST(DirpackRun, FullDiskFailsTheRunAndRemovesThePartialArchive)
+{
+    TempDir dir;
+    makeDirectory(dir.file("src"));
+    writeBytes(dir.file("src/a"), Bytes(3000, 'a'));
+    writeBytes(dir.file("src/b"), Bytes(2000, 'b'));
+    const long total = 12 + 2 * 140 + 5000 + 8;
+    for (long limit : {100L, 2000L, total - 1, total}) {
+        SCOPED_TRACE(limit);
+        RunOptions options;
+        options.fileSizeLimit = limit;
+        const RunResult run = runDirpack(dir, {"src", "out.pak"}, options);
+        if (limit == total) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(readBytes(dir.file("out.pak")).size(), static_cast<size_t>(total));
+        } else {
+            EXPECT_EQ(run.status, 255);
+            EXPECT_EQ(run.err, "Unable to write out.pak\n");
+            EXPECT_FALSE(pathExists(dir.file("out.pak")));
+        }
+    }
+}
+
+// The archive being written is never packed into itself, whether it is new,
+// left from an earlier run or reachable under a second name.
+TEST(DirpackRun, ArchiveInsideItsSourceDirectoryIsLeftOut)
+{
+    TempDir dir;
+    makeDirectory(dir.file("d"));
+    writeText(dir.file("d/a"), "abc");
+    writeText(dir.file("d/b"), "xy");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "new output" : "output from an earlier run, hard linked");
+        const RunResult run = runDirpack(dir, {"d", "d/out.pak"});
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const ReadArchive archive = decodeArchive(dir.file("d/out.pak"));
+        ASSERT_EQ(archive.entries.size(), 2u);
+        for (const ReadEntry& entry : archive.entries)
+            EXPECT_TRUE(entry.path == "d/a" || entry.path == "d/b") << entry.path;
+        if (round == 0) {
+            ASSERT_EQ(link(dir.file("d/out.pak").c_str(), dir.file("d/copy.pak").c_str()), 0);
+        }
+    }
+}
+
+// Sizes and the archive length are 32-bit words that readers take as file
+// positions: too large a file or archive is refused before any contents are
+// copied. Sparse files keep this cheap.
+TEST(DirpackRun, FilesOrArchivesBeyondTheWordSizesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<off_t> sizes;
+        std::string err;
+    };
+    const off_t twoGiB = off_t{1} << 31;
+    const Case cases[] = {
+        {"a 2 GiB file", {5, twoGiB}, "File d/f1 is too large (2 GiB or more)\n"},
+        {"an archive of 4 GiB", {twoGiB - 1, twoGiB - 1},
+         "Archive out.pak would be too large (4 GiB or more)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        makeDirectory(dir.file("d"));
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            makeSparseFile(dir.file("d/f" + std::to_string(i)), c.sizes[i]);
+        const RunResult run = runDirpack(dir, {"d", "out.pak"});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(pathExists(dir.file("out.pak")));
+    }
+}

@@ -1,0 +1,220 @@
+// The packer's passes called directly: the archive format byte for byte, a
+// directory that changes between the passes, the copy loop's faults and the
+// size limits.
+#include "archivereader.h"
+#include "packer.h"
+#include "testsupport.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a test body inside a directory, so relative source paths can be used
+// as the format stores them.
+struct WorkingDirectory {
+    std::string previous;
+    explicit WorkingDirectory(const std::string& path)
+    {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~WorkingDirectory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
+};
+
+void appendWord(Bytes& bytes, uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+void appendEntry(Bytes& bytes, const std::string& path, uint32_t offset, uint32_t size)
+{
+    Bytes field(128, 0);
+    std::copy(path.begin(), path.end(), field.begin());
+    bytes.insert(bytes.end(), field.begin(), field.end());
+    appendWord(bytes, offset);
+    appendWord(bytes, size);
+    appendWord(bytes, 0);
+}
+
+// Lists the directory, sorted by name so the entry order is fixed whatever
+// order the file system lists in.
+SourceListing sortedListing(const char* directory)
+{
+    SourceListing source = listSource(directory);
+    std::sort(source.entries.begin(), source.entries.end(),
+              [](const DirEntry& x, const DirEntry& y) { return x.name < y.name; });
+    return source;
+}
+
+}  // namespace
+
+TEST(ArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+    writeText(dir.file("d/a"), "abc");
+    writeText(dir.file("d/b"), "xy");
+    WorkingDirectory inside(dir.path);
+
+    OutputFile archive;
+    ASSERT_TRUE(startArchive(archive, "out.pak"));
+    const SourceListing source = sortedListing("d");
+    ArchivePlan plan;
+    ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
+    uint32_t copied = 0;
+    ASSERT_TRUE(copyContentPass(source, archive, plan, copied));
+    EXPECT_EQ(copied, 2u);
+    ASSERT_TRUE(finishArchive(archive, plan, copied));
+
+    Bytes expected = {0x83, 0xB3, 0x66, 0x1B, 0xBB, 0xA7, 0x7A, 0xBC, 0, 0, 0, 2};
+    appendEntry(expected, "d/a", 0, 3);
+    appendEntry(expected, "d/b", 3, 2);
+    const std::string data = "abcxy";
+    expected.insert(expected.end(), data.begin(), data.end());
+    const Bytes trailer = {0x00, 0x00, 0x01, 0x29, 0x83, 0xB3, 0x66, 0x1B};
+    expected.insert(expected.end(), trailer.begin(), trailer.end());
+    ASSERT_EQ(expected.size(), 305u);
+    ASSERT_EQ(expected[292], 'a');
+
+    const Bytes written = readBytes(dir.file("out.pak"));
+    EXPECT_EQ(written, expected);
+
+    ReadArchive decoded;
+    ASSERT_EQ(readArchive(written, decoded), "");
+    ASSERT_EQ(decoded.entries.size(), 2u);
+    EXPECT_EQ(decoded.entries[1].path, "d/b");
+    EXPECT_EQ(decoded.entries[1].contents, toBytes("xy"));
+}
+
+// The entries are written before any contents are copied; a file that is not
+// the one they describe must fail the run rather than give an archive whose
+// offsets and sizes do not match its data.
+TEST(PackerPasses, FileChangedBetweenThePassesFailsTheRun)
+{
+    struct Case {
+        const char* name;
+        void (*change)(const TempDir& dir);
+    };
+    const Case cases[] = {
+        {"shrunk", [](const TempDir& d) { writeText(d.file("src/b"), "wor"); }},
+        {"grown", [](const TempDir& d) { writeText(d.file("src/b"), "world!!"); }},
+        {"removed", [](const TempDir& d) { ASSERT_EQ(unlink(d.file("src/b").c_str()), 0); }},
+        {"became a FIFO",
+         [](const TempDir& d) {
+             ASSERT_EQ(unlink(d.file("src/b").c_str()), 0);
+             ASSERT_EQ(mkfifo(d.file("src/b").c_str(), 0644), 0);
+         }},
+        {"replaced by another file",
+         [](const TempDir& d) {
+             writeText(d.file("other"), "WORLD!");
+             ASSERT_EQ(rename(d.file("other").c_str(), d.file("src/b").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("src").c_str(), 0755), 0);
+        writeText(dir.file("src/a"), "hello");
+        writeText(dir.file("src/b"), "world!");
+        const std::string directory = dir.file("src");
+        {
+            OutputFile archive;
+            ASSERT_TRUE(startArchive(archive, dir.file("out.pak").c_str()));
+            const SourceListing source = sortedListing(directory.c_str());
+            ArchivePlan plan;
+            ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
+            ASSERT_EQ(plan.files.size(), 2u);
+            c.change(dir);
+
+            uint32_t copied = 0;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(copyContentPass(source, archive, plan, copied));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "File " + directory + "/b changed while packing\n");
+        }
+        EXPECT_FALSE(pathExists(dir.file("out.pak"))) << "a failed run leaves no archive";
+    }
+}
+
+TEST(CopyBytes, CopiesExactlyTheSizeAndTellsEachFault)
+{
+    TempDir dir;
+    Bytes large(300000);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    writeBytes(dir.file("large"), large);
+    std::vector<uint8_t> buffer(4096);
+
+    {
+        // More bytes than recorded: exactly the recorded size is copied.
+        OutputFile out;
+        ASSERT_TRUE(openOutput(out, dir.file("copy").c_str()));
+        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(copyBytes(input, out, 123457, buffer), CopyResult::ok);
+        std::fclose(input);
+        ASSERT_TRUE(closeOutput(out));
+        EXPECT_EQ(readBytes(dir.file("copy")), Bytes(large.begin(), large.begin() + 123457));
+    }
+    {
+        // Fewer bytes than recorded.
+        OutputFile out;
+        ASSERT_TRUE(openOutput(out, dir.file("short").c_str()));
+        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(copyBytes(input, out, large.size() + 1, buffer), CopyResult::endedEarly);
+        std::fclose(input);
+    }
+    {
+        // A stream whose reads fail (a directory) must end the loop with a
+        // read error, not be taken for the end of the file.
+        OutputFile out;
+        ASSERT_TRUE(openOutput(out, dir.file("unread").c_str()));
+        const int fd = open(dir.path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        FILE* input = fdopen(fd, "rb");
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(copyBytes(input, out, 10, buffer), CopyResult::readFailed);
+        std::fclose(input);
+    }
+    {
+        // A device that is always full.
+        OutputFile out;
+        ASSERT_TRUE(openOutput(out, "/dev/full"));
+        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(copyBytes(input, out, large.size(), buffer), CopyResult::writeFailed);
+        std::fclose(input);
+        discardOutput(out);
+    }
+}
+
+TEST(ArchiveLimits, WholeArchiveStaysBelowFourGiB)
+{
+    const uint64_t limit = uint64_t{1} << 32;
+    struct Case {
+        uint64_t fileCount;
+        uint64_t dataSize;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1, 0, true},
+        {1, limit - 12 - 140 - 8 - 1, true},  // total one byte below 4 GiB
+        {1, limit - 12 - 140 - 8, false},     // exactly 4 GiB
+        {3, limit - 12 - 420 - 8 - 1, true},
+        {3, limit - 12 - 420 - 8, false},
+        {30678337, 95, true},  // almost all of it entries
+        {30678337, 96, false},
+        {30678338, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(archiveFits(c.fileCount, c.dataSize), c.fits)
+            << c.fileCount << " files, " << c.dataSize << " bytes";
+    }
+}
