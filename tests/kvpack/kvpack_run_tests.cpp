@@ -1,0 +1,332 @@
+// kvpack as a program: the table file it writes, its messages and exit
+// status, and what it leaves behind when input or output fail.
+#include "tablereader.h"
+#include "testsupport.h"
+
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kNothingUsable = "No usable data, found, aborting...\n";
+
+RunResult runKvpack(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
+{
+    return runProgram(programPath("kvpack"), args, options);
+}
+
+// The directory's names in the order the platform lists them, without names
+// beginning with "."; the table's records follow this order.
+std::vector<std::string> listingOrder(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+// A record built by hand from its expected strings and index blocks.
+Bytes expectedRecord(const std::string& name, uint32_t entryCount, const std::string& strings,
+                     const std::string& index)
+{
+    const Bytes packedStrings = compressLevel9(strings);
+    const Bytes packedIndex = compressLevel9(index);
+    Bytes record;
+    for (uint32_t word : {entryCount, static_cast<uint32_t>(packedStrings.size()),
+                          static_cast<uint32_t>(strings.size()),
+                          static_cast<uint32_t>(packedIndex.size())})
+        for (int shift : {24, 16, 8, 0})
+            record.push_back(static_cast<uint8_t>(word >> shift));
+    record.insert(record.end(), name.begin(), name.end());
+    record.resize(48, 0);
+    record.insert(record.end(), packedStrings.begin(), packedStrings.end());
+    record.insert(record.end(), packedIndex.begin(), packedIndex.end());
+    return record;
+}
+
+ReadTable decodeTable(const std::string& path)
+{
+    ReadTable table;
+    std::string error;
+    EXPECT_TRUE(readTable(readBytes(path), table, error)) << error;
+    return table;
+}
+
+bool isCharacterDevice(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+TEST(KvpackRun, TwoSectionsAreWrittenInListingOrder)
+{
+    TempDir dir;
+    const std::string source = dir.file("sections");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/a", "sword\t12\nshield\t7\n");
+    writeText(source + "/b", "k\tv");
+    const std::map<std::string, Bytes> records = {
+        {"a", expectedRecord("a", 2, "sword\0" "12\0" "shield\0" "7\0\0"s,
+                             "\x00\x00\x02\x2F" "\x00\x00\x00\x00" "\x00\x00\x00\x06"
+                             "\x00\x00\x02\x79" "\x00\x00\x00\x09" "\x00\x00\x00\x10"s)},
+        {"b", expectedRecord("b", 1, "k\0v\0"s, "\x00\x00\x00\x6B" "\x00\x00\x00\x00" "\x00\x00\x00\x02"s)},
+    };
+
+    const RunResult run = runKvpack({source, dir.file("out.table")});
+    EXPECT_EQ(run.status, 0);
+    Bytes expected = {0x34, 0x11, 0xBF, 0x00, 0x00, 0x00, 0x00, 0x02};
+    std::string err;
+    for (const std::string& name : listingOrder(source)) {
+        expected.insert(expected.end(), records.at(name).begin(), records.at(name).end());
+        err += "Wrote section " + name + "\n";
+    }
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readBytes(dir.file("out.table")), expected);
+    EXPECT_EQ(decodeTable(dir.file("out.table")).sections.size(), 2u);
+}
+
+TEST(KvpackRun, CommandLineNeedsTwoArgumentsAndIgnoresTheRest)
+{
+    TempDir dir;
+    const std::string program = programPath("kvpack");
+    const std::string usage = "Usage: " + program + " <source directory> <output filename>\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{dir.path}}) {
+        const RunResult run = runProgram(program, args, RunOptions{dir.path, 60, -1, {}});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, usage);
+        EXPECT_TRUE(listingOrder(dir.path).empty()) << "no file may be created";
+    }
+
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/k", "k\tv\n");
+    const RunResult run = runKvpack({source, dir.file("out"), "extra", "more"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Wrote section k\n");
+    EXPECT_FALSE(pathExists(dir.file("extra")));
+}
+
+TEST(KvpackRun, NothingUsableRemovesTheOutput)
+{
+    const struct {
+        const char* label;
+        std::function<void(const std::string&)> fill;
+        std::string err;  // before the closing "No usable data" line
+    } cases[] = {
+        {"empty directory", [](const std::string&) {}, ""},
+        {"only a hidden file", [](const std::string& d) { writeText(d + "/.hidden", "k\tv\n"); }, ""},
+        {"only a subdirectory", [](const std::string& d) { mkdir((d + "/sub").c_str(), 0755); },
+         "Unable to open section sub\n"},
+        {"only a section with mark bytes",
+         [](const std::string& d) { writeText(d + "/bad", "k\tv\0\n"s); },
+         "Unable to compile section bad: it holds a byte 0x00 or 0x01\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string source = dir.file("s");
+        ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+        c.fill(source);
+        // An existing output is truncated at the start and then deleted.
+        writeText(dir.file("out"), "an older table");
+        const RunResult run = runKvpack({source, dir.file("out")});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err + kNothingUsable);
+        EXPECT_FALSE(pathExists(dir.file("out")));
+    }
+}
+
+TEST(KvpackRun, MissingSourceDirectoryIsReportedAsTyped)
+{
+    TempDir dir;
+    const RunResult run = runKvpack({"no/such/dir", "out"}, RunOptions{dir.path, 60, -1, {}});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Unable to open directory no/such/dir\n" + kNothingUsable);
+    EXPECT_FALSE(pathExists(dir.file("out")));
+}
+
+TEST(KvpackRun, ExistingOutputIsTruncated)
+{
+    TempDir dir;
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/b", "k\tv");
+    writeText(dir.file("out"), std::string(5000, 'z'));
+    ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
+    Bytes expected = {0x34, 0x11, 0xBF, 0x00, 0x00, 0x00, 0x00, 0x01};
+    const Bytes record =
+        expectedRecord("b", 1, "k\0v\0"s, "\x00\x00\x00\x6B" "\x00\x00\x00\x00" "\x00\x00\x00\x02"s);
+    expected.insert(expected.end(), record.begin(), record.end());
+    EXPECT_EQ(readBytes(dir.file("out")), expected);
+}
+
+TEST(KvpackRun, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
+{
+    TempDir dir;
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/good", "k\tv\n");
+    ASSERT_EQ(mkdir((source + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((source + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("nowhere", (source + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (source + "/device").c_str()), 0);
+    ASSERT_EQ(symlink("good", (source + "/linked").c_str()), 0);  // a link to a section is one
+
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    const RunResult run = runKvpack({source, dir.file("out")}, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
+    std::string err;
+    for (const std::string& name : listingOrder(source))
+        err += (name == "good" || name == "linked" ? "Wrote section " : "Unable to open section ") +
+               name + "\n";
+    EXPECT_EQ(run.err, err);
+    const ReadTable table = decodeTable(dir.file("out"));
+    ASSERT_EQ(table.sectionCount, 2u);
+    EXPECT_EQ(table.sections[0].strings, table.sections[1].strings);
+}
+
+TEST(KvpackRun, SectionsWithMarkBytesAreSkippedAndTheWalkGoesOn)
+{
+    TempDir dir;
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/zero", "k\t\0\n"s);
+    writeText(source + "/one", "\x01\tv\n"s);
+    writeText(source + "/good", "k\tv\n");
+    const RunResult run = runKvpack({source, dir.file("out")});
+    EXPECT_EQ(run.status, 0);
+    std::string err;
+    for (const std::string& name : listingOrder(source))
+        err += name == "good" ? "Wrote section good\n"
+                              : "Unable to compile section " + name + ": it holds a byte 0x00 or 0x01\n";
+    EXPECT_EQ(run.err, err);
+    const ReadTable table = decodeTable(dir.file("out"));
+    ASSERT_EQ(table.sectionCount, 1u);
+    EXPECT_EQ(table.sections[0].name, "good");
+}
+
+TEST(KvpackRun, OutputInsideTheSourceDirectoryIsNotASection)
+{
+    TempDir dir;
+    writeText(dir.file("items"), "sword\t12\nshield\t7\n");
+    // Run twice: the second run finds the first run's table in the listing.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const RunResult run = runKvpack({dir.path, dir.file("all.table")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "Wrote section items\n");
+        const ReadTable table = decodeTable(dir.file("all.table"));
+        ASSERT_EQ(table.sectionCount, 1u);
+        EXPECT_EQ(table.sections[0].name, "items");
+    }
+}
+
+TEST(KvpackRun, NamesThatAgreeInTheirFirst31BytesGiveEqualNames)
+{
+    TempDir dir;
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    const std::string stem(31, 'n');
+    writeText(source + "/" + stem + "-first", "a\t1\n");
+    writeText(source + "/" + stem + "-second", "b\t2\n");
+    ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
+    const ReadTable table = decodeTable(dir.file("out"));
+    ASSERT_EQ(table.sectionCount, 2u);
+    EXPECT_EQ(table.sections[0].name, stem);
+    EXPECT_EQ(table.sections[1].name, stem);
+}
+
+// A section that does not compress, so its record is about its own size.
+std::string incompressibleSection(size_t size)
+{
+    std::mt19937 random(11);
+    std::string text = "key\t";
+    while (text.size() < size)
+        text.push_back(static_cast<char>('!' + random() % 90));
+    return text + "\n";
+}
+
+TEST(KvpackFaults, FailedWritesReportTheOutputAndRemoveIt)
+{
+    TempDir dir;
+    const std::string big = dir.file("big");
+    const std::string small = dir.file("small");
+    ASSERT_EQ(mkdir(big.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    writeText(big + "/big", incompressibleSection(100000));
+    writeText(small + "/small", "k\tv\n");
+
+    const struct {
+        const char* label;
+        std::string source;
+        std::string output;
+        long fileSizeLimit;
+        std::string err;  // before the write failure
+    } cases[] = {
+        {"disk full in the middle of a record", big, dir.file("out"), 50000, ""},
+        {"disk full behind the header", big, dir.file("out"), 8, ""},
+        // The small record stays buffered, so the failure shows at the close.
+        {"device that takes no data", small, "/dev/full", -1, "Wrote section small\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const RunResult run = runKvpack({c.source, c.output}, options);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err + "Unable to write " + c.output + "\n");
+        if (c.output == "/dev/full")
+            EXPECT_TRUE(isCharacterDevice("/dev/full"));
+        else
+            EXPECT_FALSE(pathExists(c.output));
+    }
+}
+
+TEST(KvpackFaults, OutputThatIsNotARegularFileIsNeverRemoved)
+{
+    TempDir dir;
+    const std::string empty = dir.file("empty");
+    const std::string source = dir.file("s");
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    writeText(source + "/k", "k\tv\n");
+
+    RunResult run = runKvpack({empty, "/dev/null"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, kNothingUsable);
+    EXPECT_TRUE(isCharacterDevice("/dev/null"));
+
+    run = runKvpack({source, "/dev/null"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Wrote section k\n");
+    EXPECT_TRUE(isCharacterDevice("/dev/null"));
+
+    // A directory cannot be opened as the output, and stays as it was.
+    run = runKvpack({source, empty});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Error: Unable to open target " + empty + " (wb+)\n");
+    struct stat info {};
+    EXPECT_TRUE(stat(empty.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+
+    run = runKvpack({source, dir.file("no/such/out")});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Error: Unable to open target " + dir.file("no/such/out") + " (wb+)\n");
+}
+
+}  // namespace
