@@ -1,1 +1,263 @@
-// in progress
+#include "layerdata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <zlib.h>
+
+namespace {
+
+const char kXmlEncodingMessage[] =
+    "Fatal error: XML is not a supported tile encoding. Set layer format to "
+    "\xC2\xBB" "Base64 zlib compressed" "\xC2\xAB" " in map properties and try again\n";
+const char kGzipMessage[] =
+    "gzip compression of layer data is not supported. Select zlib instead in map->map properties\n";
+const char kUnsupportedMessage[] = "Unsupported layer format! Use zlib compressed Base64\n";
+
+constexpr size_t kInflateStep = 65536;
+
+// The 6-bit value of a base64 character, "=" counting as 0; -1 outside the
+// alphabet.
+int base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    if (c == '=')
+        return 0;
+    return -1;
+}
+
+// Tile values from bytes: four bytes each, least significant first.
+void bytesToTiles(const std::vector<uint8_t>& bytes, size_t tileCount, std::vector<uint32_t>& tiles)
+{
+    tiles.resize(tileCount);
+    for (size_t i = 0; i < tileCount; ++i) {
+        const uint8_t* b = &bytes[4 * i];
+        tiles[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                   (uint32_t{b[3]} << 24);
+    }
+}
+
+struct DataElementResult {
+    LayerDataResult result = LayerDataResult::ok;
+    const char* encoding = nullptr;
+};
+
+DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles)
+{
+    DataElementResult out;
+    const char* encoding = mxmlElementGetAttr(data, "encoding");
+    const char* compression = mxmlElementGetAttr(data, "compression");
+    if (!encoding) {
+        std::fputs(kXmlEncodingMessage, stderr);
+        out.result = LayerDataResult::fatal;
+        return out;
+    }
+    const size_t byteCount = tileCount * 4;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> values;
+    const bool isBase64 = std::strcmp(encoding, "base64") == 0;
+    const bool isCsv = std::strcmp(encoding, "csv") == 0;
+    if (isBase64) {
+        const char* text = mxmlGetText(data, nullptr);
+        if (!text)
+            text = "";
+        if (!base64Decode(text, std::strlen(text), bytes)) {
+            out.result = LayerDataResult::fatal;
+            return out;
+        }
+    } else if (isCsv) {
+        try {
+            values.reserve(tileCount < kInflateStep ? tileCount : kInflateStep);
+        } catch (const std::bad_alloc&) {
+        }
+        for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
+            if (mxmlGetType(child) != MXML_TEXT)
+                continue;
+            const char* text = mxmlGetText(child, nullptr);
+            if (text && !parseCsvValues(text, values, tileCount)) {
+                out.result = LayerDataResult::valueTooLarge;
+                return out;
+            }
+        }
+    } else {
+        out.result = LayerDataResult::unknownEncoding;
+        out.encoding = encoding;
+        return out;
+    }
+
+    if (compression) {
+        if (std::strcmp(compression, "gzip") == 0) {
+            std::fputs(kGzipMessage, stderr);
+            out.result = LayerDataResult::fatal;
+            return out;
+        }
+        if (std::strcmp(compression, "zlib") != 0) {
+            std::fputs(kUnsupportedMessage, stderr);
+            out.result = LayerDataResult::fatal;
+            return out;
+        }
+        if (isCsv) {
+            out.result = LayerDataResult::compressedCsv;
+            return out;
+        }
+        std::vector<uint8_t> inflated;
+        if (!inflateBlock(bytes.data(), bytes.size(), byteCount, inflated)) {
+            out.result = LayerDataResult::corruptZlib;
+            return out;
+        }
+        bytes.swap(inflated);
+    }
+
+    if (isCsv) {
+        if (values.size() < tileCount) {
+            out.result = LayerDataResult::tooShort;
+            return out;
+        }
+        tiles.swap(values);
+    } else {
+        if (bytes.size() < byteCount) {
+            out.result = LayerDataResult::tooShort;
+            return out;
+        }
+        bytesToTiles(bytes, tileCount, tiles);
+    }
+    return out;
+}
+
+}  // namespace
+
+LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount,
+                                std::vector<uint32_t>& tiles, const char*& encoding)
+{
+    // The last data element of the layer gives its tiles; every one of them
+    // is decoded in turn, so an unsupported form anywhere ends the run.
+    DataElementResult last;
+    last.result = LayerDataResult::noData;
+    for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
+        const char* name = mxmlGetElement(child);
+        if (!name || std::strcmp(name, "data") != 0)
+            continue;
+        tiles.clear();
+        last = decodeDataElement(child, tileCount, tiles);
+        if (last.result == LayerDataResult::fatal)
+            return last.result;
+    }
+    encoding = last.encoding;
+    if (last.result != LayerDataResult::ok)
+        tiles.clear();
+    return last.result;
+}
+
+bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded)
+{
+    const size_t size = (length / 4) * 3;
+    try {
+        decoded.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "base64Decode(): Unable to malloc(%zu)\n", size);
+        decoded.clear();
+        return false;
+    }
+    size_t p = 0;
+    size_t o = 0;
+    while (p < length) {
+        int v[4];
+        bool valid = p + 4 <= length;
+        for (int k = 0; valid && k < 4; ++k) {
+            v[k] = base64Value(static_cast<unsigned char>(text[p + k]));
+            valid = v[k] >= 0;
+        }
+        if (!valid) {
+            ++p;
+            continue;
+        }
+        const uint32_t group = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) |
+                               (uint32_t(v[2]) << 6) | uint32_t(v[3]);
+        decoded[o] = static_cast<uint8_t>(group >> 16);
+        decoded[o + 1] = static_cast<uint8_t>(group >> 8);
+        decoded[o + 2] = static_cast<uint8_t>(group);
+        p += 4;
+        o += 3;
+    }
+    decoded.resize(o);
+    return true;
+}
+
+bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vector<uint8_t>& inflated)
+{
+    inflated.clear();
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    zs.next_in = const_cast<Bytef*>(data);
+    // zlib counts input in 32-bit units; base64 text of a map file never
+    // decodes to more than that, since its length is a 32-bit number too.
+    zs.avail_in = static_cast<uInt>(length);
+    size_t produced = 0;
+    bool ok = true;
+    while (produced < maxLength) {
+        const size_t room = std::min(kInflateStep, maxLength - produced);
+        try {
+            inflated.resize(produced + room);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            break;
+        }
+        zs.next_out = inflated.data() + produced;
+        zs.avail_out = static_cast<uInt>(room);
+        const int ret = inflate(&zs, Z_NO_FLUSH);
+        produced += room - zs.avail_out;
+        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
+            ok = false;
+            break;
+        }
+        // Space left unwritten means the stream has ended or its input ran out.
+        if (zs.avail_out != 0)
+            break;
+    }
+    inflateEnd(&zs);
+    if (!ok) {
+        inflated.clear();
+        return false;
+    }
+    inflated.resize(produced);
+    return true;
+}
+
+bool parseCsvValues(const char* text, std::vector<uint32_t>& values, size_t capacity)
+{
+    // Fields are runs of characters other than commas; line ends count as
+    // blanks, which drop out like any other character before the digits.
+    const char* p = text;
+    while (*p && values.size() < capacity) {
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && *end != ',')
+            ++end;
+        const char* digit = p;
+        while (digit < end && !(*digit >= '0' && *digit <= '9'))
+            ++digit;
+        uint64_t number = 0;
+        for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {
+            number = number * 10 + static_cast<uint64_t>(*digit - '0');
+            if (number > UINT32_MAX)
+                return false;
+        }
+        values.push_back(static_cast<uint32_t>(number));
+        p = end;
+    }
+    return true;
+}

@@ -1,1 +1,46 @@
-int main() { return 0; }
+// mapbake: converts one TMX map into the game library's map file.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <mxml.h>
+
+#include "convert.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+struct TreeDeleter {
+    void operator()(mxml_node_t* node) const { mxmlDelete(node); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "wimbel-mapbake v.0.1b - TMX to map file converter, "
+                     "(c) the wimbel developers 2013Usage: %s <TMX file> [Output WMAP]\n", argv[0]);
+        return -1;
+    }
+    const std::string inputPath = argv[1];
+    const std::string outputPath = argc >= 3 ? std::string(argv[2]) : outputPathFor(inputPath);
+
+    std::unique_ptr<FILE, FileCloser> input(std::fopen(inputPath.c_str(), "r"));
+    if (!input) {
+        std::fprintf(stderr, "Unable to open %s\n", inputPath.c_str());
+        return -1;
+    }
+    std::unique_ptr<mxml_node_t, TreeDeleter> root(mxmlLoadFile(nullptr, input.get(), MXML_NO_CALLBACK));
+    if (!root) {
+        std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
+        return -1;
+    }
+
+    ConverterState state;
+    if (!convertDocument(state, root.get(), inputPath, outputPath.c_str()))
+        return -1;
+    return 0;
+}

@@ -1,1 +1,183 @@
-// in progress
+#include "mapwriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "bigendian.h"
+#include "outputfile.h"
+#include "zblock.h"
+
+namespace {
+
+bool compressWords(std::vector<uint32_t>& words, std::vector<uint8_t>& block)
+{
+    toBigEndian(words.data(), static_cast<int32_t>(words.size()));
+    return compressBlock(words.data(), words.size() * sizeof(uint32_t), block);
+}
+
+bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
+{
+    return writeOutput(output, block.data(), block.size());
+}
+
+// The tile property table of a layer: per tile of its tileset the first ref
+// of the tile's list, or emptyListRef for a tile without a list. A layer
+// without a tileset gets a table of 0 tiles. Layers that share a tileset
+// carry identical tables, so each tileset's table is compressed once.
+bool compressTileProperties(const ConverterState& state, int32_t tilesetIndex,
+                            std::map<int32_t, std::vector<uint8_t>>& byTileset,
+                            std::vector<uint8_t>& block, uint32_t& tileCount)
+{
+    tileCount = 0;
+    if (tilesetIndex >= 0)
+        tileCount = static_cast<uint32_t>(state.tilesets[static_cast<size_t>(tilesetIndex)].tileCount);
+    auto known = byTileset.find(tilesetIndex);
+    if (known != byTileset.end()) {
+        block = known->second;
+        return true;
+    }
+    std::vector<uint32_t> table;
+    if (tilesetIndex >= 0) {
+        const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+        table.reserve(tileset.tileProperties.size());
+        for (const PropertyList& list : tileset.tileProperties)
+            table.push_back(static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef
+                                                                       : list.indices.front()));
+    }
+    if (!compressWords(table, block))
+        return false;
+    byTileset.emplace(tilesetIndex, block);
+    return true;
+}
+
+// Sections 7 and 8: the tile property index, then the tables.
+bool writeTilePropertyTables(ConverterState& state, OutputFile& output)
+{
+    std::map<int32_t, std::vector<uint8_t>> byTileset;
+    std::vector<uint32_t> index(state.layers.size() * kIndexEntryWords);
+    for (size_t i = 0; i < state.layers.size(); ++i) {
+        LayerRecord& layer = state.layers[i];
+        uint32_t tileCount = 0;
+        if (!compressTileProperties(state, layer.tilesetIndex, byTileset,
+                                    layer.compressedTileProperties, tileCount))
+            return false;
+        index[i * kIndexEntryWords + kIndexTileCount] = tileCount;
+        index[i * kIndexEntryWords + kIndexBlockSize] =
+            static_cast<uint32_t>(layer.compressedTileProperties.size());
+    }
+    toBigEndian(index.data(), static_cast<int32_t>(index.size()));
+    if (!writeOutput(output, index.data(), index.size() * sizeof(uint32_t)))
+        return false;
+    for (LayerRecord& layer : state.layers) {
+        if (!writeBlock(output, layer.compressedTileProperties))
+            return false;
+        std::vector<uint8_t>().swap(layer.compressedTileProperties);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block)
+{
+    return deflateWhole(data, length, block) == DeflateResult::ok;
+}
+
+bool writeMapFile(ConverterState& state, const char* path)
+{
+    // Every count and offset of the file is a 32-bit word, and every inflated
+    // table length too.
+    if (state.poolBytes.size() > INT32_MAX || state.refs.size() > INT32_MAX / kRefEntrySize ||
+        state.objects.size() * kObjectEntryWords * 4 > INT32_MAX ||
+        state.layers.size() * kLayerHeaderWords * 4 > INT32_MAX) {
+        reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
+        return false;
+    }
+
+    OutputFile output;
+    if (!openOutput(output, path)) {
+        std::fprintf(stderr, "Unable to open %s\n", path);
+        return false;
+    }
+
+    uint32_t* header = state.header;
+    header[kStringPoolSizeWord] = static_cast<uint32_t>(state.poolBytes.size());
+    header[kRefTableSizeWord] = static_cast<uint32_t>(kRefEntrySize * state.refs.size());
+    header[kRefCountWord] = static_cast<uint32_t>(state.refs.size());
+    header[kMapPropertiesRefWord] = static_cast<uint32_t>(firstRef(state.mapProperties));
+    header[kObjectCountWord] = static_cast<uint32_t>(state.objects.size());
+    header[kLayerCountWord] = static_cast<uint32_t>(state.layers.size());
+
+    std::vector<uint32_t> objectTable;
+    objectTable.reserve(state.objects.size() * kObjectEntryWords);
+    for (const ObjectRecord& object : state.objects) {
+        objectTable.push_back(static_cast<uint32_t>(object.x));
+        objectTable.push_back(static_cast<uint32_t>(object.y));
+        objectTable.push_back(static_cast<uint32_t>(object.layerIndex));
+        objectTable.push_back(static_cast<uint32_t>(firstRef(object.properties)));
+    }
+
+    const bool orthogonal = header[kOrientationWord] == kOrthogonal;
+    std::vector<uint32_t> layerTable(state.layers.size() * kLayerHeaderWords);
+    bool ok = true;
+    for (size_t i = 0; ok && i < state.layers.size(); ++i) {
+        LayerRecord& layer = state.layers[i];
+        uint32_t* entry = &layerTable[i * kLayerHeaderWords];
+        entry[kLayerWidth] = static_cast<uint32_t>(layer.width);
+        entry[kLayerHeight] = static_cast<uint32_t>(layer.height);
+        // A layer without a tileset takes the map's tile height.
+        int32_t tileHeight = state.mapTileHeight;
+        if (layer.tilesetIndex >= 0)
+            tileHeight = state.tilesets[static_cast<size_t>(layer.tilesetIndex)].tileHeight;
+        entry[kLayerTilesetTileHeight] = orthogonal ? 0 : static_cast<uint32_t>(tileHeight);
+        entry[kLayerReserved] = 0;
+        entry[kLayerPropertiesRef] = static_cast<uint32_t>(firstRef(layer.properties));
+        entry[kLayerMapTileWidth] = static_cast<uint32_t>(state.mapTileWidth);
+        entry[kLayerMapTileHeight] = static_cast<uint32_t>(state.mapTileHeight);
+        ok = compressWords(layer.tiles, layer.compressedTiles);
+        std::vector<uint32_t>().swap(layer.tiles);
+        entry[kLayerTileBlockSize] = static_cast<uint32_t>(layer.compressedTiles.size());
+    }
+
+    std::vector<uint32_t> refWords;
+    refWords.reserve(state.refs.size() * 2);
+    for (const PropertyRef& ref : state.refs) {
+        refWords.push_back(ref.keyOffset);
+        refWords.push_back(ref.valueOffset);
+    }
+    std::vector<uint8_t> poolBlock, refBlock, objectBlock, layerBlock;
+    ok = ok && compressBlock(state.poolBytes.data(), state.poolBytes.size(), poolBlock) &&
+         compressWords(refWords, refBlock) && compressWords(objectTable, objectBlock) &&
+         compressWords(layerTable, layerBlock);
+    if (!ok) {
+        reportMapError(state, "not enough memory to compress the map");
+        return false;
+    }
+    std::vector<char>().swap(state.poolBytes);
+    std::vector<PropertyRef>().swap(state.refs);
+    std::vector<uint32_t>().swap(refWords);
+
+    header[kStringPoolBlockSizeWord] = static_cast<uint32_t>(poolBlock.size());
+    header[kRefTableBlockSizeWord] = static_cast<uint32_t>(refBlock.size());
+    header[kObjectTableBlockSizeWord] = static_cast<uint32_t>(objectBlock.size());
+    header[kLayerTableBlockSizeWord] = static_cast<uint32_t>(layerBlock.size());
+
+    uint32_t fileHeader[kHeaderWords];
+    std::copy(header, header + kHeaderWords, fileHeader);
+    toBigEndian(fileHeader, kHeaderWords);
+    ok = writeOutput(output, fileHeader, sizeof fileHeader) && writeBlock(output, poolBlock) &&
+         writeBlock(output, refBlock) && writeBlock(output, objectBlock) &&
+         writeBlock(output, layerBlock);
+    for (LayerRecord& layer : state.layers) {
+        ok = ok && writeBlock(output, layer.compressedTiles);
+        std::vector<uint8_t>().swap(layer.compressedTiles);
+    }
+    ok = ok && writeTilePropertyTables(state, output) && closeOutput(output);
+    if (!ok) {
+        discardOutput(output);
+        std::fprintf(stderr, "Unable to write %s\n", path);
+        return false;
+    }
+    return true;
+}

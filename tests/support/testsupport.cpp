@@ -19,13 +19,13 @@
 std::string programPath(const std::string& name)
 {
     const char* bin = std::getenv("WIMBEL_BIN");
-    return std::string(bin ? bin : "bin") + "/" + name;
+    return std::string(bin ? bin : WIMBEL_BIN_DIR) + "/" + name;
 }
 
 std::string sourcePath(const std::string& relative)
 {
     const char* source = std::getenv("WIMBEL_SOURCE");
-    return std::string(source ? source : ".") + "/" + relative;
+    return std::string(source ? source : WIMBEL_SOURCE_DIR) + "/" + relative;
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,

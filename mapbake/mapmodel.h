@@ -1,0 +1,107 @@
+// The map model: everything mapbake takes from a TMX document, gathered in
+// one ConverterState that the readers fill in document order and the map
+// file writer turns into a map file, and the property pool through which
+// every key/value property of the map, its layers, objects and tiles is
+// stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <mxml.h>
+
+#include "mapfile.h"
+
+// Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
+// is the terminator pair: it ends a property list, and it is also what a
+// property with a missing key or value becomes.
+struct PropertyRef {
+    uint32_t keyOffset;
+    uint32_t valueOffset;
+};
+static_assert(sizeof(PropertyRef) == kRefEntrySize, "a ref is two words in the file");
+
+// The refs of one owner, in the order appended. The map file keeps only the
+// first index: each run of refs is consecutive in the ref table and closed
+// by a terminator pair, so a reader follows it from there.
+struct PropertyList {
+    std::vector<int32_t> indices;
+};
+
+struct LayerRecord {
+    std::vector<uint32_t> tiles;  // width x height, ids local to the tileset
+    std::vector<uint8_t> compressedTiles;           // made by the writer
+    std::vector<uint8_t> compressedTileProperties;  // made by the writer
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
+    PropertyList properties;
+};
+
+struct TilesetRecord {
+    int32_t firstGid = 0;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    int32_t tileCount = 0;  // from the image; 0 until an image has been read
+    std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
+};
+
+struct ObjectRecord {
+    int32_t x = 0;  // in whole tiles
+    int32_t y = 0;
+    int32_t layerIndex = -1;  // last layer read before the object
+    PropertyList properties;
+};
+
+// One conversion. Counts are the sizes of the arrays; the header's
+// layerCount word is filled from layers by the writer.
+struct ConverterState {
+    std::string inputPath;  // as given on the command line, for messages
+    uint32_t header[kHeaderWords] = {};
+    int32_t mapTileWidth = 0;
+    int32_t mapTileHeight = 0;
+    std::vector<TilesetRecord> tilesets;
+    std::vector<ObjectRecord> objects;
+    std::vector<char> poolBytes;   // the string pool: NUL-terminated strings
+    std::vector<PropertyRef> refs; // the ref table
+    PropertyList mapProperties;
+    int32_t emptyListRef = -1;
+    std::vector<LayerRecord> layers;
+};
+
+// Resets state for a new conversion of the document read from inputPath.
+void initConverterState(ConverterState& state, const std::string& inputPath);
+
+// Adds one ref and returns its index; a missing key or value (null) gives a
+// terminator pair and leaves the pool untouched.
+int32_t addRef(ConverterState& state, const char* key, const char* value);
+
+// addRef, then appends the new index to list. Both texts null ends a list.
+void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);
+
+// Appends one ref to list for every "property" element child of a
+// properties element, from its "name" and "value" attributes. Never appends
+// a terminator pair: the callers close the run.
+void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
+
+// The first ref index of a list, for the map file.
+inline int32_t firstRef(const PropertyList& list)
+{
+    return list.indices.empty() ? -1 : list.indices.front();
+}
+
+// Prints one line on stderr: "<input path>: <what>\n". Every input error of
+// the map walk is reported through here.
+void reportMapError(const ConverterState& state, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The name of an element's attribute, or null when it is missing.
+const char* attributeOf(mxml_node_t* element, const char* name);
+
+// Reads a whole-number attribute as atoi reads text; false when the
+// attribute is missing.
+bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value);
+
+// True when node is an element named exactly name.
+bool isElementNamed(mxml_node_t* node, const char* name);

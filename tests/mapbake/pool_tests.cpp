@@ -1,0 +1,85 @@
+// The property pool: refs, strings and the runs of refs that lists hold.
+#include <gtest/gtest.h>
+
+#include "mapmodel.h"
+#include "xmlfixture.h"
+
+namespace {
+
+std::string poolText(const ConverterState& state)
+{
+    return std::string(state.poolBytes.begin(), state.poolBytes.end());
+}
+
+bool isTerminator(const PropertyRef& ref)
+{
+    return ref.keyOffset == 0xFFFFFFFF && ref.valueOffset == 0xFFFFFFFF;
+}
+
+}  // namespace
+
+TEST(PropertyPool, AddRefStoresStringsBackToBack)
+{
+    ConverterState state;
+    initConverterState(state, "in.tmx");
+    EXPECT_EQ(addRef(state, "a", "bc"), 0);
+    EXPECT_EQ(state.refs[0].keyOffset, 0u);
+    EXPECT_EQ(state.refs[0].valueOffset, 2u);
+    EXPECT_EQ(poolText(state), std::string("a\0bc\0", 5));
+
+    // Missing key or value: a terminator pair, pool untouched.
+    EXPECT_EQ(addRef(state, nullptr, "x"), 1);
+    EXPECT_EQ(addRef(state, "x", nullptr), 2);
+    EXPECT_TRUE(isTerminator(state.refs[1]));
+    EXPECT_TRUE(isTerminator(state.refs[2]));
+    EXPECT_EQ(state.poolBytes.size(), 5u);
+
+    // Empty strings still take their NULs; duplicates are stored twice.
+    EXPECT_EQ(addRef(state, "", ""), 3);
+    EXPECT_EQ(state.refs[3].keyOffset, 5u);
+    EXPECT_EQ(state.refs[3].valueOffset, 6u);
+    addRef(state, "a", "bc");
+    EXPECT_EQ(state.refs[4].keyOffset, 7u);
+    EXPECT_EQ(poolText(state), std::string("a\0bc\0\0\0a\0bc\0", 12));
+}
+
+TEST(PropertyPool, ReadPropertiesTakesOnlyPropertyElements)
+{
+    XmlTree tree = loadXml(
+        "<properties>\n"
+        " <property name=\"a\" value=\"1\"/>\n"
+        " <Property name=\"b\" value=\"2\"/>\n"
+        " <property name=\"c\"><property name=\"inner\" value=\"x\"/></property>\n"
+        " <property name=\"amp\" value=\"&lt;&amp;&gt;\"/>\n"
+        "</properties>");
+    ASSERT_TRUE(tree);
+    ConverterState state;
+    initConverterState(state, "in.tmx");
+    PropertyList list;
+    readProperties(state, tree.get(), list);
+    ASSERT_EQ(list.indices, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(std::string(&state.poolBytes[state.refs[0].keyOffset]), "a");
+    EXPECT_EQ(std::string(&state.poolBytes[state.refs[0].valueOffset]), "1");
+    EXPECT_TRUE(isTerminator(state.refs[1]));  // "c" has no value
+    EXPECT_EQ(std::string(&state.poolBytes[state.refs[2].valueOffset]), "<&>");
+
+    PropertyList empty;
+    XmlTree none = loadXml("<properties> </properties>");
+    readProperties(state, none.get(), empty);
+    EXPECT_TRUE(empty.indices.empty());
+}
+
+TEST(PropertyPool, NumberAttributesReadAsAtoiDoes)
+{
+    XmlTree tree = loadXml("<e a=\"32px\" b=\"12.7\" c=\"  -5\" d=\"px\" f=\"+7\" "
+                           "g=\"99999999999\" h=\"-99999999999\"/>");
+    const std::pair<const char*, int32_t> cases[] = {
+        {"a", 32}, {"b", 12}, {"c", -5}, {"d", 0}, {"f", 7}, {"g", INT32_MAX}, {"h", INT32_MIN}};
+    for (const auto& [name, expected] : cases) {
+        int32_t value = -1;
+        ASSERT_TRUE(numberAttribute(tree.get(), name, value)) << name;
+        EXPECT_EQ(value, expected) << name;
+    }
+    int32_t value = 0;
+    EXPECT_FALSE(numberAttribute(tree.get(), "missing", value));
+}

@@ -1,0 +1,257 @@
+// The map walk and the tileset, layer and object readers, on in-memory
+// documents.
+#include <gtest/gtest.h>
+
+#include "convert.h"
+#include "readers.h"
+#include "xmlfixture.h"
+
+namespace {
+
+struct Walk {
+    bool ok = false;
+    ConverterState state;
+    std::string err;
+};
+
+// Walks <map ...>body</map> as mapbake does.
+std::unique_ptr<Walk> walk(const std::string& body,
+                           const std::string& mapAttributes =
+                               "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"")
+{
+    auto w = std::make_unique<Walk>();
+    XmlTree tree = loadXml("<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>");
+    EXPECT_TRUE(tree);
+    initConverterState(w->state, "in.tmx");
+    testing::internal::CaptureStderr();
+    w->ok = readMap(w->state, findMapElement(tree.get()));
+    w->err = testing::internal::GetCapturedStderr();
+    return w;
+}
+
+std::string text(const ConverterState& s, uint32_t offset)
+{
+    return std::string(&s.poolBytes[offset]);
+}
+
+// The pairs of a list's first run, as a reader of the map file sees them.
+std::vector<std::string> run(const ConverterState& s, const PropertyList& list)
+{
+    std::vector<std::string> out;
+    for (size_t i = size_t(list.indices.at(0)); i < s.refs.size(); ++i) {
+        const PropertyRef& r = s.refs[i];
+        if (r.keyOffset == 0xFFFFFFFF)
+            break;
+        out.push_back(text(s, r.keyOffset) + "=" + text(s, r.valueOffset));
+    }
+    return out;
+}
+
+const std::string kTilesets =
+    "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"512\" height=\"512\"/></tileset>"
+    "<tileset firstgid=\"257\" tilewidth=\"16\" tileheight=\"24\"><image width=\"160\" height=\"240\"/></tileset>";
+
+std::string csvLayer(const std::string& name, int w, int h, const std::string& csv,
+                     const std::string& extra = "")
+{
+    return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\">" + extra + "<data encoding=\"csv\">" + csv + "</data></layer>";
+}
+
+}  // namespace
+
+TEST(MapWalk, OrientationTileSizeAndGeneratorProperty)
+{
+    auto w = walk("", "orientation=\"isometric\" tilewidth=\"32px\" tileheight=\"12.7\"");
+    ASSERT_TRUE(w->ok) << w->err;
+    EXPECT_EQ(w->state.header[kOrientationWord], kNotOrthogonal);
+    EXPECT_EQ(w->state.mapTileWidth, 32);
+    EXPECT_EQ(w->state.mapTileHeight, 12);
+    EXPECT_EQ(run(w->state, w->state.mapProperties),
+              (std::vector<std::string>{"wmap-generator=wimbel-mapbake v.0.1b"}));
+    EXPECT_EQ(walk("", "orientation=\"Orthogonal\" tilewidth=\"1\" tileheight=\"1\"")
+                  ->state.header[kOrientationWord], kNotOrthogonal);
+    EXPECT_EQ(walk("")->state.header[kOrientationWord], kOrthogonal);
+}
+
+TEST(MapWalk, MapPropertiesRunWhereTheirElementStands)
+{
+    auto w = walk(csvLayer("a", 1, 1, "0") +
+                  "<properties><property name=\"x\" value=\"1\"/><property name=\"y\" value=\"2\"/></properties>" +
+                  csvLayer("b", 1, 1, "0") +
+                  "<properties><property name=\"z\" value=\"3\"/></properties>");
+    ASSERT_TRUE(w->ok) << w->err;
+    const ConverterState& s = w->state;
+    EXPECT_EQ(run(s, s.mapProperties),
+              (std::vector<std::string>{"x=1", "y=2", "generator=wimbel-mapbake v.0.1b"}));
+    // Layer a's run (NAME, terminator) comes first, then the map's, then b's.
+    EXPECT_EQ(s.mapProperties.indices.front(), 2);
+    EXPECT_EQ(s.layers[1].properties.indices.front(), 6);
+    ASSERT_EQ(s.mapProperties.indices.size(), 7u);  // the second run stays in memory
+    EXPECT_EQ(s.mapProperties.indices[4], 8);
+}
+
+TEST(Tilesets, TileCountAndTileLists)
+{
+    auto w = walk("<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">"
+                  "<tile id=\"0\"><properties><property name=\"early\" value=\"x\"/></properties></tile>"
+                  "<image width=\"96\" height=\"64\"/>"
+                  "<tile id=\"1\"><properties><property name=\"a\" value=\"1\"/></properties>"
+                  "<properties><property name=\"b\" value=\"2\"/></properties></tile>"
+                  "<tile id=\"2\"/>"
+                  "<tile id=\"6\"><properties><property name=\"out\" value=\"x\"/></properties></tile>"
+                  "<tile id=\"-1\"/>"
+                  "<tile id=\"1\"><properties><property name=\"again\" value=\"3\"/></properties></tile>"
+                  "</tileset>"
+                  "<tileset firstgid=\"7\" tilewidth=\"32\" tileheight=\"32\"><image width=\"50\" height=\"50\"/></tileset>"
+                  "<tileset firstgid=\"9\" tilewidth=\"32\" tileheight=\"32\"><tile id=\"0\"/></tileset>");
+    ASSERT_TRUE(w->ok) << w->err;
+    const ConverterState& s = w->state;
+    ASSERT_EQ(s.tilesets.size(), 3u);
+    EXPECT_EQ(s.tilesets[0].tileCount, 6);
+    EXPECT_EQ(s.tilesets[1].tileCount, 2);  // 2500 / 32 / 32, dropping each remainder
+    EXPECT_EQ(s.tilesets[2].tileCount, 0);
+    EXPECT_TRUE(s.tilesets[2].tileProperties.empty());
+    const auto& tiles = s.tilesets[0].tileProperties;
+    EXPECT_TRUE(tiles[0].indices.empty());  // its tile element came before the image
+    EXPECT_EQ(run(s, tiles[1]), (std::vector<std::string>{"a=1", "b=2"}));
+    EXPECT_EQ(tiles[1].indices.size(), 5u);  // two runs; the file shows the first
+    ASSERT_EQ(tiles[2].indices.size(), 1u);  // a lone terminator pair
+    EXPECT_EQ(s.refs[size_t(tiles[2].indices[0])].keyOffset, 0xFFFFFFFFu);
+    EXPECT_EQ(s.refs.size(), 8u);  // with the map's two; nothing of the ignored tiles
+}
+
+TEST(Layers, BoundToTheTilesetOfTheirFirstTile)
+{
+    ConverterState s;
+    initConverterState(s, "in.tmx");
+    s.tilesets.resize(2);
+    s.tilesets[0].firstGid = 1;
+    s.tilesets[1].firstGid = 257;
+    const std::pair<int32_t, int32_t> lookups[] = {{0, -1}, {1, 0}, {256, 0}, {257, 1}, {100000, 1},
+                                                   {-5, -1}, {int32_t(0x80000001), -1}};
+    for (const auto& [gid, index] : lookups)
+        EXPECT_EQ(tilesetIndexOf(s, gid), index) << gid;
+
+    const struct {
+        std::vector<uint32_t> tiles, local;
+        int32_t index;
+        bool mixed;
+    } cases[] = {
+        {{0, 257, 258, 0, 300}, {0, 0, 1, 0, 43}, 1, false},
+        {{0, 0}, {0, 0}, -1, false},
+        {{257, 5}, {0, uint32_t(5 - 257)}, -1, true},  // the first tile's firstGid comes off every tile
+        {{2, 0x80000003}, {1, 0x80000002}, -1, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> tiles = c.tiles;
+        bool mixed = false;
+        EXPECT_EQ(normalizeLayer(s, tiles, mixed), c.index);
+        EXPECT_EQ(mixed, c.mixed);
+        EXPECT_EQ(tiles, c.local);
+    }
+}
+
+TEST(Layers, NamePropertiesAndCollisionFold)
+{
+    auto w = walk(kTilesets +
+                  csvLayer("ground", 3, 2, "1,2,3,4,5,6",
+                           "<properties><property name=\"z\" value=\"0\"/></properties>") +
+                  csvLayer("collision", 3, 2, "0,257,0,0,0,260") +
+                  csvLayer("collision", 4, 2, "0,0,258,0,0,0,0,0") +
+                  "<layer width=\"1\" height=\"1\"><properties><property name=\"p\" value=\"q\"/>"
+                  "</properties><data encoding=\"csv\">0</data></layer>");
+    ASSERT_TRUE(w->ok) << w->err;
+    const ConverterState& s = w->state;
+    ASSERT_EQ(s.layers.size(), 2u);
+    EXPECT_EQ(s.layers[0].tiles, (std::vector<uint32_t>{0, 1, 2 | 0x10000, 3, 4, 5 | 0x30000}));
+    EXPECT_EQ(s.layers[0].tilesetIndex, 0);
+    EXPECT_EQ(run(s, s.layers[0].properties), (std::vector<std::string>{"NAME=ground", "z=0"}));
+    // A layer without a name keeps its properties.
+    EXPECT_EQ(run(s, s.layers[1].properties), (std::vector<std::string>{"NAME=", "p=q"}));
+    EXPECT_EQ(s.layers[1].tilesetIndex, -1);
+}
+
+TEST(Objects, PositionInTilesLayerAndProperties)
+{
+    auto w = walk("<objectgroup><object name=\"early\" x=\"40\" y=\"70\"/></objectgroup>" + kTilesets +
+                  csvLayer("ground", 1, 1, "1") + csvLayer("collision", 1, 1, "0") +
+                  "<objectgroup name=\"g\"><properties><property name=\"dropped\" value=\"1\"/></properties>"
+                  "<object name=\"door\" type=\"exit\" x=\"-40\" y=\"12.9\">"
+                  "<properties><property name=\"a\" value=\"1\"/><property name=\"b\" value=\"2\"/></properties>"
+                  "</object><object type=\"nameless\"><properties><property name=\"c\" value=\"3\"/>"
+                  "</properties></object></objectgroup>");
+    ASSERT_TRUE(w->ok) << w->err;
+    const ConverterState& s = w->state;
+    ASSERT_EQ(s.objects.size(), 3u);
+    EXPECT_EQ(s.objects[0].x, 1);
+    EXPECT_EQ(s.objects[0].y, 2);
+    EXPECT_EQ(s.objects[0].layerIndex, -1);
+    EXPECT_EQ(s.objects[1].x, -1);
+    EXPECT_EQ(s.objects[1].y, 0);
+    EXPECT_EQ(s.objects[1].layerIndex, 0);  // the collision layer is not a layer
+    EXPECT_EQ(run(s, s.objects[1].properties),
+              (std::vector<std::string>{"a=1", "b=2", "NAME=door", "TYPE=exit"}));
+    EXPECT_EQ(run(s, s.objects[2].properties), (std::vector<std::string>{"c=3"}));
+    EXPECT_EQ(s.objects[2].x, 0);  // the editor leaves out a position of 0
+}
+
+TEST(Readers, RefuseInputTheMapFileCannotBeMadeFrom)
+{
+    const std::string ts = "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string attributes;
+        const char* message;
+    } cases[] = {
+        {"no orientation", "", "tilewidth=\"1\" tileheight=\"1\"", "the map has no \"orientation\" attribute"},
+        {"no tilewidth", "", "orientation=\"orthogonal\" tileheight=\"1\"", "the map has no \"tilewidth\" attribute"},
+        {"tileset number", "<tileset tilewidth=\"32\" tileheight=\"32\"/>", "",
+         "tileset 1 has no \"firstgid\" attribute"},
+        {"external tileset", "<tileset firstgid=\"1\" source=\"t.tsx\"/>", "",
+         "tileset 1 refers to the external tileset \"t.tsx\""},
+        {"zero tile size", "<tileset firstgid=\"1\" tilewidth=\"0\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>",
+         "", "tileset 1 has a tile size of 0"},
+        {"negative image", "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"-64\" height=\"64\"/></tileset>",
+         "", "does not give a tile count"},
+        {"huge image", "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"65536\" height=\"65536\"/></tileset>",
+         "", "does not give a tile count"},
+        {"too many tiles", "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"32768\" height=\"32768\"/></tileset>",
+         "", "more than the 16777216 a tileset may have"},
+        {"tile without id", ts + "<tileset firstgid=\"5\" tilewidth=\"1\" tileheight=\"1\"><image width=\"1\" height=\"1\"/><tile/></tileset>",
+         "", "a tile element has no \"id\" attribute"},
+        {"layer width", ts + "<layer name=\"g\" height=\"1\"><data encoding=\"csv\">1</data></layer>", "",
+         "layer \"g\" has no \"width\" attribute"},
+        {"negative size", ts + csvLayer("g", -1, 1, "1"), "", "layer \"g\" has a size of -1 x 1 tiles"},
+        {"huge size", ts + csvLayer("g", 65536, 65536, "1"), "", "layer \"g\" has a size of 65536 x 65536 tiles"},
+        {"no data", ts + "<layer name=\"g\" width=\"1\" height=\"1\"/>", "", "layer \"g\" has no data element"},
+        {"short data", ts + csvLayer("g", 2, 2, "1,1,1"), "", "layer \"g\" has data for fewer than its 2 x 2 tiles"},
+        {"unknown tile", ts + csvLayer("g", 2, 1, "0,2147483649"), "",
+         "layer \"g\" has the tile 2147483649, which belongs to no tileset before the layer"},
+        {"tile before tileset", csvLayer("g", 1, 1, "1") + ts, "", "belongs to no tileset"},
+        {"lone collision", ts + csvLayer("collision", 1, 1, "1"), "",
+         "layer \"collision\" has no layer before it to fold into"},
+        {"small collision", ts + csvLayer("g", 2, 2, "1,1,1,1") + csvLayer("collision", 3, 1, "1,1,1"), "",
+         "layer \"collision\" has fewer tiles than the layer before it (3 < 4)"},
+        {"object on zero tiles", "<objectgroup><object name=\"o\" x=\"1\" y=\"1\"/></objectgroup>",
+         "orientation=\"orthogonal\" tilewidth=\"0\" tileheight=\"32\"",
+         "object \"o\" stands on a map with a tile size of 0"},
+    };
+    for (const auto& c : cases) {
+        auto w = c.attributes.empty() ? walk(c.body) : walk(c.body, c.attributes);
+        EXPECT_FALSE(w->ok) << c.name;
+        EXPECT_EQ(w->err.rfind("in.tmx: ", 0), 0u) << c.name << ": " << w->err;
+        EXPECT_NE(w->err.find(c.message), std::string::npos) << c.name << ": " << w->err;
+        EXPECT_EQ(std::count(w->err.begin(), w->err.end(), '\n'), 1) << c.name;
+    }
+}
+
+TEST(Readers, MixedLayerWarnsOnceAndIsKept)
+{
+    auto w = walk(kTilesets + csvLayer("m", 3, 1, "1,257,2"));
+    ASSERT_TRUE(w->ok);
+    EXPECT_EQ(w->state.layers.at(0).tilesetIndex, -1);
+    EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" mixes tiles of several tilesets; it is stored "
+                      "without a tileset\n");
+}

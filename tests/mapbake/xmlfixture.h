@@ -1,0 +1,23 @@
+// Mini-XML trees from text, loaded exactly as mapbake loads its documents.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <mxml.h>
+
+struct XmlTreeDeleter {
+    void operator()(mxml_node_t* node) const { mxmlDelete(node); }
+};
+using XmlTree = std::unique_ptr<mxml_node_t, XmlTreeDeleter>;
+
+inline XmlTree loadXml(const std::string& text)
+{
+    return XmlTree(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK));
+}
+
+// The first element named name in document order below (and including) top.
+inline mxml_node_t* findElement(mxml_node_t* top, const char* name)
+{
+    return mxmlFindElement(top, top, name, nullptr, nullptr, MXML_DESCEND);
+}
