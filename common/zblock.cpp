@@ -29,6 +29,8 @@ DeflateResult deflateWhole(const void* data, size_t length, std::vector<uint8_t>
         stream.clear();
         return DeflateResult::deflateFailed;
     }
+    // Keep only the stream: a block may wait in memory until it is written.
     stream.resize(produced);
+    stream.shrink_to_fit();
     return DeflateResult::ok;
 }

@@ -1,5 +1,7 @@
 #include "layerdata.h"
 
+#include "bigendian.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,13 @@ int base64Value(unsigned char c)
 }
 
 // Tile values from bytes: four bytes each, least significant first.
+void littleEndianToHost(std::vector<uint32_t>& tiles)
+{
+    if (!hostIsLittleEndian())
+        for (uint32_t& t : tiles)
+            t = __builtin_bswap32(t);
+}
+
 void bytesToTiles(const std::vector<uint8_t>& bytes, size_t tileCount, std::vector<uint32_t>& tiles)
 {
     tiles.resize(tileCount);
@@ -76,8 +85,15 @@ DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::ve
             return out;
         }
     } else if (isCsv) {
+        // Every value takes at least one character, so the text bounds the
+        // array as well as the layer does.
+        size_t textLength = 0;
+        for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
+            const char* text = mxmlGetType(child) == MXML_TEXT ? mxmlGetText(child, nullptr) : nullptr;
+            textLength += text ? std::strlen(text) : 0;
+        }
         try {
-            values.reserve(tileCount < kInflateStep ? tileCount : kInflateStep);
+            values.reserve(std::min(tileCount, textLength));
         } catch (const std::bad_alloc&) {
         }
         for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
@@ -110,12 +126,18 @@ DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::ve
             out.result = LayerDataResult::compressedCsv;
             return out;
         }
-        std::vector<uint8_t> inflated;
-        if (!inflateBlock(bytes.data(), bytes.size(), byteCount, inflated)) {
+        size_t inflatedLength = 0;
+        if (!inflateBlock(bytes.data(), bytes.size(), byteCount, tiles, inflatedLength)) {
             out.result = LayerDataResult::corruptZlib;
             return out;
         }
-        bytes.swap(inflated);
+        if (inflatedLength < byteCount) {
+            tiles.clear();
+            out.result = LayerDataResult::tooShort;
+            return out;
+        }
+        littleEndianToHost(tiles);
+        return out;
     }
 
     if (isCsv) {
@@ -193,27 +215,39 @@ bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded
     return true;
 }
 
-bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vector<uint8_t>& inflated)
+template <typename Element>
+bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vector<Element>& out,
+                  size_t& inflatedLength)
 {
-    inflated.clear();
+    out.clear();
+    inflatedLength = 0;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;
     zs.next_in = const_cast<Bytef*>(data);
-    // zlib counts input in 32-bit units; base64 text of a map file never
-    // decodes to more than that, since its length is a 32-bit number too.
-    zs.avail_in = static_cast<uInt>(length);
-    size_t produced = 0;
+    // zlib counts input in 32-bit units; decoded layer data is shorter than
+    // its text, whose length is bounded by the document.
+    zs.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
+    // Deflate shrinks data by at most about 1032:1, so the stream cannot give
+    // more than that: reserving it up front (or maxLength, if smaller) lets
+    // the buffer grow in 65536-byte steps without moving.
+    const size_t most = std::min(maxLength, length > SIZE_MAX / 1040 ? maxLength : length * 1040 + 64);
     bool ok = true;
-    while (produced < maxLength) {
+    size_t produced = 0;
+    try {
+        out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    while (ok && produced < maxLength) {
         const size_t room = std::min(kInflateStep, maxLength - produced);
         try {
-            inflated.resize(produced + room);
+            out.resize((produced + room + sizeof(Element) - 1) / sizeof(Element));
         } catch (const std::bad_alloc&) {
             ok = false;
             break;
         }
-        zs.next_out = inflated.data() + produced;
+        zs.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
         zs.avail_out = static_cast<uInt>(room);
         const int ret = inflate(&zs, Z_NO_FLUSH);
         produced += room - zs.avail_out;
@@ -227,12 +261,16 @@ bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vec
     }
     inflateEnd(&zs);
     if (!ok) {
-        inflated.clear();
+        out.clear();
         return false;
     }
-    inflated.resize(produced);
+    out.resize((produced + sizeof(Element) - 1) / sizeof(Element));
+    inflatedLength = produced;
     return true;
 }
+
+template bool inflateBlock<uint8_t>(const uint8_t*, size_t, size_t, std::vector<uint8_t>&, size_t&);
+template bool inflateBlock<uint32_t>(const uint8_t*, size_t, size_t, std::vector<uint32_t>&, size_t&);
 
 bool parseCsvValues(const char* text, std::vector<uint32_t>& values, size_t capacity)
 {

@@ -36,13 +36,17 @@ LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount,
 // the buffer cannot be had.
 bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded);
 
-// Inflates a zlib stream into inflated (replacing its contents), never
-// producing more than maxLength bytes: data the layer does not need is
-// never held. A stream cut short gives the bytes inflated before the input
-// ran out. False for a stream zlib cannot inflate (missing dictionary,
-// corrupt data, no memory).
-bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength,
-                  std::vector<uint8_t>& inflated);
+// Inflates a zlib stream into the storage of out (replacing its contents),
+// never producing more than maxLength bytes: data the layer does not need is
+// never held, and memory is taken only as the stream delivers bytes. The
+// number of bytes inflated is stored in inflatedLength; out holds them in
+// its first bytes, its size rounded up to whole elements. A stream cut short
+// gives the bytes inflated before the input ran out. False for a stream zlib
+// cannot inflate (missing dictionary, corrupt data, no memory). Defined for
+// uint8_t and uint32_t elements, so tiles inflate straight into a tile array.
+template <typename Element>
+bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vector<Element>& out,
+                  size_t& inflatedLength);
 
 // Appends the comma-separated values of one text to values while it holds
 // fewer than capacity. Empty fields give no value; a field's characters

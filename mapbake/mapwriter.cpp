@@ -79,6 +79,13 @@ bool writeTilePropertyTables(ConverterState& state, OutputFile& output)
 
 }  // namespace
 
+bool compressLayerTiles(LayerRecord& layer)
+{
+    const bool ok = compressWords(layer.tiles, layer.compressedTiles);
+    std::vector<uint32_t>().swap(layer.tiles);
+    return ok;
+}
+
 bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block)
 {
     return deflateWhole(data, length, block) == DeflateResult::ok;
@@ -135,8 +142,8 @@ bool writeMapFile(ConverterState& state, const char* path)
         entry[kLayerPropertiesRef] = static_cast<uint32_t>(firstRef(layer.properties));
         entry[kLayerMapTileWidth] = static_cast<uint32_t>(state.mapTileWidth);
         entry[kLayerMapTileHeight] = static_cast<uint32_t>(state.mapTileHeight);
-        ok = compressWords(layer.tiles, layer.compressedTiles);
-        std::vector<uint32_t>().swap(layer.tiles);
+        if (layer.compressedTiles.empty())
+            ok = compressLayerTiles(layer);
         entry[kLayerTileBlockSize] = static_cast<uint32_t>(layer.compressedTiles.size());
     }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "layerdata.h"
+#include "mapwriter.h"
 
 namespace {
 
@@ -144,6 +145,13 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         return false;
     }
 
+    const bool isCollision = std::strcmp(name, "collision") == 0;
+    if (!isCollision && !state.layers.empty() && state.layers.back().compressedTiles.empty() &&
+        !compressLayerTiles(state.layers.back())) {
+        reportMapError(state, "not enough memory to compress the layer before %s", what);
+        return false;
+    }
+
     std::vector<uint32_t> tiles;
     const char* encoding = nullptr;
     switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, encoding)) {
@@ -184,7 +192,7 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         }
     }
 
-    if (std::strcmp(name, "collision") == 0) {
+    if (isCollision) {
         if (state.layers.empty()) {
             reportMapError(state, "%s has no layer before it to fold into", what);
             return false;

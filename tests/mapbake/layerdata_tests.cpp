@@ -1,4 +1,5 @@
 // Layer data decoding: base64, base64 with zlib, CSV, and the forms refused.
+#include <cstring>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -108,11 +109,19 @@ TEST(Inflate, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
             data[i] = uint8_t(i * 7 + i / 1000);
         const Bytes stream = zlibOf(data);
         Bytes out;
-        ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), size_t{1} << 30, out)) << size;
+        size_t length = 0;
+        ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), size_t{1} << 30, out, length)) << size;
         EXPECT_EQ(out, data) << size;
+        EXPECT_EQ(length, size);
         if (size > 10) {
-            ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), 10, out));
+            ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), 10, out, length));
             EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 10));
+            // Into words: the bytes in order, the count rounded up to whole words.
+            std::vector<uint32_t> words;
+            ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), 10, words, length));
+            EXPECT_EQ(length, 10u);
+            ASSERT_EQ(words.size(), 3u);
+            EXPECT_EQ(std::memcmp(words.data(), data.data(), 10), 0);
         }
     }
 }
@@ -123,9 +132,16 @@ TEST(Inflate, DecompressionBombIsCutAtTheLimit)
     const Bytes bomb = zlibOf(zeros);
     ASSERT_LT(bomb.size(), 100000u);
     Bytes out;
-    ASSERT_TRUE(inflateBlock(bomb.data(), bomb.size(), 4096, out));
+    size_t length = 0;
+    ASSERT_TRUE(inflateBlock(bomb.data(), bomb.size(), 4096, out, length));
     EXPECT_EQ(out.size(), 4096u);
     EXPECT_LE(out.capacity(), 65536u);
+    // Without a limit from the layer, memory still follows what the stream
+    // can hold, not what a layer claims.
+    const Bytes tiny = zlibOf(Bytes(1000, 0));
+    ASSERT_TRUE(inflateBlock(tiny.data(), tiny.size(), size_t{1} << 31, out, length));
+    EXPECT_EQ(length, 1000u);
+    EXPECT_LT(out.capacity(), 1u << 20);
 }
 
 TEST(Inflate, TruncatedStreamGivesWhatCameBeforeAndCorruptGivesNothing)
@@ -135,16 +151,17 @@ TEST(Inflate, TruncatedStreamGivesWhatCameBeforeAndCorruptGivesNothing)
         data[i] = uint8_t(i % 251);
     Bytes stream = zlibOf(data);
     Bytes out;
-    ASSERT_TRUE(inflateBlock(stream.data(), stream.size() / 2, 1 << 20, out));
+    size_t length = 0;
+    ASSERT_TRUE(inflateBlock(stream.data(), stream.size() / 2, 1 << 20, out, length));
     EXPECT_GT(out.size(), 0u);
     EXPECT_LT(out.size(), data.size());
     EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
 
     const Bytes garbage = {0x78, 0xDA, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_FALSE(inflateBlock(garbage.data(), garbage.size(), 1 << 20, out));
+    EXPECT_FALSE(inflateBlock(garbage.data(), garbage.size(), 1 << 20, out, length));
     EXPECT_TRUE(out.empty());
     const Bytes badHeader = {0x12, 0x34, 0x56};
-    EXPECT_FALSE(inflateBlock(badHeader.data(), badHeader.size(), 1 << 20, out));
+    EXPECT_FALSE(inflateBlock(badHeader.data(), badHeader.size(), 1 << 20, out, length));
 }
 
 TEST(Csv, ParsesFieldsAsTheEditorWritesThem)

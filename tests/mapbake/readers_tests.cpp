@@ -4,6 +4,7 @@
 
 #include "convert.h"
 #include "readers.h"
+#include "testsupport.h"
 #include "xmlfixture.h"
 
 namespace {
@@ -45,6 +46,20 @@ std::vector<std::string> run(const ConverterState& s, const PropertyList& list)
         out.push_back(text(s, r.keyOffset) + "=" + text(s, r.valueOffset));
     }
     return out;
+}
+
+// A layer's tiles, also once the walk has made its tile block (each layer's
+// block is made when the next ordinary layer begins).
+std::vector<uint32_t> tilesOf(const LayerRecord& layer)
+{
+    if (layer.compressedTiles.empty())
+        return layer.tiles;
+    Bytes bytes;
+    EXPECT_TRUE(inflateStream(layer.compressedTiles.data(), layer.compressedTiles.size(), bytes));
+    std::vector<uint32_t> tiles;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        tiles.push_back(be32(bytes, i));
+    return tiles;
 }
 
 const std::string kTilesets =
@@ -164,7 +179,8 @@ TEST(Layers, NamePropertiesAndCollisionFold)
     ASSERT_TRUE(w->ok) << w->err;
     const ConverterState& s = w->state;
     ASSERT_EQ(s.layers.size(), 2u);
-    EXPECT_EQ(s.layers[0].tiles, (std::vector<uint32_t>{0, 1, 2 | 0x10000, 3, 4, 5 | 0x30000}));
+    EXPECT_EQ(tilesOf(s.layers[0]), (std::vector<uint32_t>{0, 1, 2 | 0x10000, 3, 4, 5 | 0x30000}));
+    EXPECT_TRUE(s.layers[0].tiles.empty());  // its block was made when the next layer began
     EXPECT_EQ(s.layers[0].tilesetIndex, 0);
     EXPECT_EQ(run(s, s.layers[0].properties), (std::vector<std::string>{"NAME=ground", "z=0"}));
     // A layer without a name keeps its properties.
