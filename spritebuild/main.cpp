@@ -1,0 +1,45 @@
+// spritebuild <input> <output>: compiles a sprite description into a
+// 4292-byte sprite file.
+#include "description.h"
+#include "message.h"
+#include "spritewriter.h"
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        printMessage("Usage: %s <input> <output>\n", argc > 0 ? argv[0] : "spritebuild");
+        return -1;
+    }
+    const char* inputPath = argv[1];
+    const char* outputPath = argv[2];
+
+    std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(inputPath, "r"), std::fclose);
+    if (!input) {
+        printMessage("Unable to open %s\n", inputPath);
+        return -1;
+    }
+    // The output is created before the description is read, so it must not
+    // be the description itself.
+    if (outputIsInput(input.get(), outputPath)) {
+        printMessage("Output %s is the input %s\n", outputPath, inputPath);
+        return -1;
+    }
+    OutputFile output;
+    if (!openOutput(output, outputPath)) {
+        printMessage("Unable to open %s\n", outputPath);
+        return -1;
+    }
+
+    SpriteFile sprite;
+    if (!readDescription(input.get(), inputPath, sprite))
+        return -1;  // the output is removed when it goes out of scope
+
+    if (!writeSpriteFile(output, sprite)) {
+        printMessage("Unable to write %s\n", outputPath);
+        return -1;
+    }
+    return 0;
+}
