@@ -3,15 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-FILE* openRegularFile(const char* path, struct stat& info)
+int openRegularDescriptor(const char* path, struct stat& info)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return nullptr;
+        return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+FILE* openRegularFile(const char* path, struct stat& info)
+{
+    const int fd = openRegularDescriptor(path, info);
+    if (fd < 0)
+        return nullptr;
     // Regular files ignore O_NONBLOCK, but clear it so the stream behaves
     // exactly as an ordinary open one.
     const int flags = fcntl(fd, F_GETFL);

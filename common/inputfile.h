@@ -9,3 +9,8 @@
 // among the entries can neither stall the run nor be read. On success info
 // holds the opened file's status; returns null otherwise.
 FILE* openRegularFile(const char* path, struct stat& info);
+
+// The same check for a reader that uses the descriptor directly: returns an
+// open read-only descriptor of a regular file, or -1. O_NONBLOCK stays set; it
+// has no effect on reading a regular file.
+int openRegularDescriptor(const char* path, struct stat& info);

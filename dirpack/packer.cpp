@@ -4,15 +4,23 @@
 #include "bigendian.h"
 #include "inputfile.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Copy chunk: large enough that a big file costs few system calls, small
 // enough that the run takes constant, modest memory.
 constexpr size_t copyChunkSize = 128 * 1024;
+
+// Files at least this large are copied by the kernel straight from file to
+// file, which saves a trip of every byte through the chunk.
+constexpr uint64_t kernelCopyMinimum = 256 * 1024;
 
 // The one place that prints a message: every line goes to standard error.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -55,18 +63,18 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // opened, so the run can neither block on it nor descend into it.
     if (!entry.isRegular)
         return true;
-    const std::string path = joinPath(source.directory, entry.name);
-    struct stat info {};
-    FILE* file = openRegularFile(path.c_str(), info);
-    if (!file)
-        return true;
-    std::fclose(file);
     // The archive itself, under any name, is never packed into itself.
-    if (isOutputFile(archive, info.st_dev, info.st_ino)) {
+    if (isOutputFile(archive, entry.device, entry.inode)) {
         plan.uses[index] = EntryUse::ownOutput;
         return true;
     }
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    // The listing has measured the file; here it only matters whether it
+    // could be opened for reading. The content pass opens it and checks that
+    // it is still the file measured here.
+    const std::string path = joinPath(source.directory, entry.name);
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return true;
+    const uint64_t size = static_cast<uint64_t>(entry.size);
     if (size >= fileSizeLimit) {
         report("File %s is too large (2 GiB or more)\n", path.c_str());
         return false;
@@ -79,8 +87,8 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     packed.listingIndex = index;
     packed.offset = static_cast<uint32_t>(plan.dataSize);
     packed.size = static_cast<uint32_t>(size);
-    packed.device = info.st_dev;
-    packed.inode = info.st_ino;
+    packed.device = entry.device;
+    packed.inode = entry.inode;
     plan.files.push_back(packed);
     plan.dataSize += size;
     plan.uses[index] = EntryUse::packed;
@@ -100,20 +108,20 @@ bool writeEntry(const SourceListing& source, const PackedFile& packed, OutputFil
 // Copies one planned file. The file must still be the one the directory pass
 // measured, with the same size, or the entries would not match the data.
 bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFile& archive,
-                 std::vector<uint8_t>& buffer)
+                 ChunkWriter& chunk)
 {
     const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
     struct stat info {};
-    FILE* file = openRegularFile(path.c_str(), info);
-    if (!file || info.st_dev != packed.device || info.st_ino != packed.inode ||
+    const int file = openRegularDescriptor(path.c_str(), info);
+    if (file < 0 || info.st_dev != packed.device || info.st_ino != packed.inode ||
         static_cast<uint64_t>(info.st_size) != packed.size) {
-        if (file)
-            std::fclose(file);
+        if (file >= 0)
+            close(file);
         report("File %s changed while packing\n", path.c_str());
         return false;
     }
-    const CopyResult result = copyBytes(file, archive, packed.size, buffer);
-    std::fclose(file);
+    const CopyResult result = copyBytes(file, archive, packed.size, chunk);
+    close(file);
     switch (result) {
     case CopyResult::ok:
         return true;
@@ -186,18 +194,21 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
         report("Unable to open directory %s\n", source.directory.c_str());
         return true;
     }
-    std::vector<uint8_t> buffer(copyChunkSize);
+    ChunkWriter chunk;
+    chunk.buffer.resize(copyChunkSize);
     size_t next = 0;  // the next planned file, in listing order like the entries
     for (size_t i = 0; i < source.entries.size(); ++i) {
         if (plan.uses[i] == EntryUse::notOpened) {
             report("Unable to open section %s\n", source.entries[i].name.c_str());
         } else if (plan.uses[i] == EntryUse::packed) {
-            if (!copyContent(source, plan.files[next], archive, buffer))
+            if (!copyContent(source, plan.files[next], archive, chunk))
                 return false;
             ++next;
             ++copied;
         }
     }
+    if (!flushChunk(chunk, archive))
+        return reportWriteFailure(archive);
     return true;
 }
 
@@ -233,17 +244,61 @@ bool archiveFits(uint64_t fileCount, uint64_t dataSize)
     return total < archiveSizeLimit;
 }
 
-CopyResult copyBytes(FILE* input, OutputFile& archive, uint64_t size, std::vector<uint8_t>& buffer)
+bool flushChunk(ChunkWriter& chunk, OutputFile& archive)
+{
+    const size_t filled = chunk.filled;
+    chunk.filled = 0;
+    return writeOutput(archive, chunk.buffer.data(), filled);
+}
+
+namespace {
+
+// Lets the kernel append the left bytes of input at the archive's current
+// position and moves the archive's position past them. Copies nothing where
+// the kernel cannot (a device as output, other file systems); the caller's
+// read loop then takes over, and any fault is told apart there.
+bool copyInKernel(int input, OutputFile& archive, uint64_t& left, ChunkWriter& chunk)
+{
+    int64_t position = 0;
+    // The seek writes out what the stream still buffers, so that the
+    // archive's descriptor is in step with it.
+    if (!flushChunk(chunk, archive) || !seekOutput(archive, 0, SEEK_CUR) ||
+        !tellOutput(archive, position))
+        return false;
+    loff_t at = position;
+    while (left > 0) {
+        const size_t want = left < (size_t{1} << 30) ? static_cast<size_t>(left) : size_t{1} << 30;
+        const ssize_t copied = copy_file_range(input, nullptr, fileno(archive.stream), &at, want, 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0)
+            break;
+        left -= static_cast<uint64_t>(copied);
+    }
+    return at == position || seekOutput(archive, at, SEEK_SET);
+}
+
+}  // namespace
+
+CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter& chunk)
 {
     uint64_t left = size;
+    if (size >= kernelCopyMinimum && !copyInKernel(input, archive, left, chunk))
+        return CopyResult::writeFailed;
     while (left > 0) {
-        const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
-        const size_t got = std::fread(buffer.data(), 1, want, input);
-        if (got > 0 && !writeOutput(archive, buffer.data(), got))
+        const size_t room = chunk.buffer.size() - chunk.filled;
+        const size_t want = left < room ? static_cast<size_t>(left) : room;
+        const ssize_t got = read(input, chunk.buffer.data() + chunk.filled, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return CopyResult::readFailed;
+        if (got == 0)
+            return CopyResult::endedEarly;
+        chunk.filled += static_cast<size_t>(got);
+        left -= static_cast<uint64_t>(got);
+        if (chunk.filled == chunk.buffer.size() && !flushChunk(chunk, archive))
             return CopyResult::writeFailed;
-        left -= got;
-        if (got < want)
-            return std::ferror(input) ? CopyResult::readFailed : CopyResult::endedEarly;
     }
     return CopyResult::ok;
 }

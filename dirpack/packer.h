@@ -9,7 +9,6 @@
 #include "outputfile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,7 +67,17 @@ bool pathTooLong(const std::string& directory, const std::string& name);
 // header and trailer included, stays below 4 GiB.
 bool archiveFits(uint64_t fileCount, uint64_t dataSize);
 
+// Gathers the contents of consecutive files into whole chunks, so that many
+// small files cost one write per chunk instead of one or more each.
+struct ChunkWriter {
+    std::vector<uint8_t> buffer;
+    size_t filled = 0;
+};
+
+// Writes out what the chunk holds.
+bool flushChunk(ChunkWriter& chunk, OutputFile& archive);
+
 enum class CopyResult { ok, readFailed, endedEarly, writeFailed };
 
-// Appends exactly size bytes of input to the archive through buffer.
-CopyResult copyBytes(FILE* input, OutputFile& archive, uint64_t size, std::vector<uint8_t>& buffer);
+// Appends exactly size bytes read from input to the archive through chunk.
+CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter& chunk);

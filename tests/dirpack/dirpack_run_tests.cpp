@@ -83,7 +83,7 @@ TEST(DirpackRun, PathsKeepTheDirectoryAsTypedAndContentsRoundTrip)
 {
     TempDir dir;
     makeDirectory(dir.file("d"));
-    const size_t sizes[] = {0, 1, 4095, 4096, 131072, 131073, 300001};
+    const size_t sizes[] = {0, 1, 4095, 4096, 131072, 131073, 262144, 300001};
     for (size_t size : sizes) {
         Bytes contents(size);
         for (size_t i = 0; i < size; ++i)
@@ -275,7 +275,7 @@ TEST(DirpackRun, DeviceOutputsAreNeverRemoved)
         TempDir dir;
         makeDirectory(dir.file("src"));
         if (c.withFiles)
-            writeBytes(dir.file("src/a"), Bytes(200000, 0x5A));
+            writeBytes(dir.file("src/a"), Bytes(600000, 0x5A));
         const RunResult run = runDirpack(dir, {"src", c.device});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
@@ -284,17 +284,29 @@ TEST(DirpackRun, DeviceOutputsAreNeverRemoved)
 }
 
 // A file size limit makes writes fail as on a full disk, at whichever point
-// the limit falls: in the entries, in the contents, or only at the final
-// flush of the trailer.
+// the limit falls: in the entries, in the contents of small files or of a
+// large one, or only at the final flush of the trailer.
 TEST(DirpackRun, FullDiskFailsTheRunAndRemovesThePartialArchive)
 {
-    TempDir dir;
-    makeDirectory(dir.file("src"));
-    writeBytes(dir.file("src/a"), Bytes(3000, 'a'));
-    writeBytes(dir.file("src/b"), Bytes(2000, 'b'));
-    const long total = 12 + 2 * 140 + 5000 + 8;
-    for (long limit : {100L, 2000L, total - 1, total}) {
-        SCOPED_TRACE(limit);
+    struct Case {
+        std::vector<size_t> sizes;
+        long limit;  // negative: counted back from the archive's length
+    };
+    const Case cases[] = {
+        {{3000, 2000}, 100},        {{3000, 2000}, 2000}, {{3000, 2000}, -1},
+        {{3000, 2000}, 0},          {{10, 600000}, 300000},
+        {{10, 600000}, -1},         {{10, 600000}, 0},
+    };
+    for (const Case& c : cases) {
+        long total = 12 + 8;
+        for (size_t size : c.sizes)
+            total += 140 + static_cast<long>(size);
+        const long limit = c.limit > 0 ? c.limit : total + c.limit;
+        SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(total));
+        TempDir dir;
+        makeDirectory(dir.file("src"));
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            writeBytes(dir.file("src/f" + std::to_string(i)), Bytes(c.sizes[i], uint8_t('a' + i)));
         RunOptions options;
         options.fileSizeLimit = limit;
         const RunResult run = runDirpack(dir, {"src", "out.pak"}, options);

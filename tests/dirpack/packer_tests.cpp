@@ -142,55 +142,75 @@ TEST(PackerPasses, FileChangedBetweenThePassesFailsTheRun)
     }
 }
 
-TEST(CopyBytes, CopiesExactlyTheSizeAndTellsEachFault)
+// Files are gathered into chunks: small ones share a chunk, large ones span
+// several. Whatever the chunk holds at a fault, the outcome is told apart.
+TEST(CopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
 {
     TempDir dir;
     Bytes large(300000);
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = static_cast<uint8_t>(i * 7 + i / 251);
     writeBytes(dir.file("large"), large);
-    std::vector<uint8_t> buffer(4096);
+    writeText(dir.file("small"), "small file");
+    const std::string largePath = dir.file("large");
+    ChunkWriter chunk;
+    chunk.buffer.resize(4096);
 
     {
-        // More bytes than recorded: exactly the recorded size is copied.
+        // More bytes than recorded: exactly the recorded size is copied. A
+        // large file lands after what the chunk held before it, and the
+        // chunk goes on filling behind it.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("copy").c_str()));
-        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(copyBytes(input, out, 123457, buffer), CopyResult::ok);
-        std::fclose(input);
+        const int big = open(largePath.c_str(), O_RDONLY);
+        ASSERT_GE(big, 0);
+        for (uint64_t size : {5, 0, 299999, 10}) {
+            const int input = size == 299999 ? big : open(dir.file("small").c_str(), O_RDONLY);
+            ASSERT_GE(input, 0);
+            EXPECT_EQ(copyBytes(input, out, size, chunk), CopyResult::ok) << size;
+            close(input);
+        }
+        ASSERT_TRUE(flushChunk(chunk, out));
         ASSERT_TRUE(closeOutput(out));
-        EXPECT_EQ(readBytes(dir.file("copy")), Bytes(large.begin(), large.begin() + 123457));
+        Bytes expected = toBytes("small");
+        expected.insert(expected.end(), large.begin(), large.end() - 1);
+        const Bytes tail = toBytes("small file");
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(readBytes(dir.file("copy")), expected);
     }
     {
         // Fewer bytes than recorded.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("short").c_str()));
-        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(copyBytes(input, out, large.size() + 1, buffer), CopyResult::endedEarly);
-        std::fclose(input);
+        const int input = open(largePath.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        EXPECT_EQ(copyBytes(input, out, large.size() + 1, chunk), CopyResult::endedEarly);
+        close(input);
+        chunk.filled = 0;
+        const int small = open(dir.file("small").c_str(), O_RDONLY);
+        ASSERT_GE(small, 0);
+        EXPECT_EQ(copyBytes(small, out, 11, chunk), CopyResult::endedEarly);
+        close(small);
+        chunk.filled = 0;
     }
     {
-        // A stream whose reads fail (a directory) must end the loop with a
-        // read error, not be taken for the end of the file.
+        // Reads that fail (here on a directory) end the loop as a read error,
+        // not as the end of the file.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("unread").c_str()));
-        const int fd = open(dir.path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        FILE* input = fdopen(fd, "rb");
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(copyBytes(input, out, 10, buffer), CopyResult::readFailed);
-        std::fclose(input);
+        const int input = open(dir.path.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        EXPECT_EQ(copyBytes(input, out, 10, chunk), CopyResult::readFailed);
+        close(input);
     }
     {
         // A device that is always full.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, "/dev/full"));
-        FILE* input = std::fopen(dir.file("large").c_str(), "rb");
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(copyBytes(input, out, large.size(), buffer), CopyResult::writeFailed);
-        std::fclose(input);
+        const int input = open(largePath.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        EXPECT_EQ(copyBytes(input, out, large.size(), chunk), CopyResult::writeFailed);
+        close(input);
         discardOutput(out);
     }
 }
