@@ -150,7 +150,10 @@ bool startArchive(OutputFile& archive, const char* path)
         report("Error: Unable to open target %s (wb+)\n", path);
         return false;
     }
-    if (!writeHeader(archive, 0))
+    // The header is rewritten at the end, so an output that cannot seek (a
+    // pipe or FIFO) can never hold an archive; refusing it at once also keeps
+    // the run from blocking on a FIFO that nobody reads.
+    if (!seekOutput(archive, 0, SEEK_SET) || !writeHeader(archive, 0))
         return reportWriteFailure(archive);
     return true;
 }

@@ -16,7 +16,6 @@ RunResult runDirpack(const TempDir& dir, const std::vector<std::string>& args,
                      RunOptions options = RunOptions())
 {
     options.workingDirectory = dir.path;
-    options.timeoutSeconds = 20;
     return runProgram(programPath("dirpack"), args, options);
 }
 
@@ -281,6 +280,26 @@ TEST(DirpackRun, DeviceOutputsAreNeverRemoved)
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(isCharacterDevice(c.device));
     }
+}
+
+// An archive's header is rewritten at the end, which a FIFO cannot do; more
+// contents than the FIFO holds must not leave the run blocked on it.
+TEST(DirpackRun, FifoOutputIsRefusedWithoutBlocking)
+{
+    TempDir dir;
+    makeDirectory(dir.file("src"));
+    for (char name : {'a', 'b', 'c', 'd'})
+        writeBytes(dir.file(std::string("src/") + name), Bytes(100000, 0x5A));
+    ASSERT_EQ(mkfifo(dir.file("out.pak").c_str(), 0644), 0);
+    RunOptions options;
+    options.timeoutSeconds = 10;
+    const RunResult run = runDirpack(dir, {"src", "out.pak"}, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Unable to write out.pak\n");
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("out.pak").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A file size limit makes writes fail as on a full disk, at whichever point
