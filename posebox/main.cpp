@@ -1,0 +1,36 @@
+// posebox <sprite> <direction>: plays one direction of a sprite file's
+// animation in the game library's window until the library ends the
+// process (window closed, Escape, SIGINT or SIGTERM).
+#include "wimbel.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::printf("Usage: %s <sprite> <direction>\n", argv[0]);
+        return -1;
+    }
+    if (!w_init("libWimbel posebox", "posebox", 0)) {
+        std::fprintf(stderr, "libWimbel failed to init\n");
+        return -1;
+    }
+    // No range test: the library judges the direction.
+    const int32_t direction = std::atoi(argv[2]);
+    w_sprite* sprite = w_sprite_load(argv[1], direction, 2);
+    if (!sprite) {
+        std::fprintf(stderr, "Unable to open sprite %s\n", argv[1]);
+        w_quit();
+        return -1;
+    }
+    w_sprite_move(sprite, 0, 0);
+    w_sprite_animate_start(sprite);
+    w_render_blend_enable();
+    for (;;) {
+        w_render_begin();
+        w_sprite_draw(sprite);
+        w_render_end();
+        w_loop();
+    }
+}

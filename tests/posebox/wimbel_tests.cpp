@@ -1,0 +1,418 @@
+// libwimbel under SDL's dummy video driver: which sheet cell is drawn at
+// which time and where, blending, the diagnostics of unusable sprite files,
+// and the ways the per-frame step ends the process.
+#include "spritefile.h"
+#include "testsupport.h"
+#include "wimbel.h"
+#include "wimbelhooks.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The sheet: 3 columns and 2 rows of 4 x 4 cells, each a solid colour;
+// cell 5 is half transparent.
+constexpr int kCell = 4;
+constexpr int kColumns = 3;
+constexpr int kRows = 2;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+Rgba cellColour(int cell)
+{
+    return Rgba{static_cast<uint8_t>(20 + 40 * cell), static_cast<uint8_t>(220 - 30 * cell),
+                static_cast<uint8_t>(60 + 25 * cell), static_cast<uint8_t>(cell == 5 ? 128 : 255)};
+}
+
+const Rgba kBackground{40, 44, 52, 255};
+
+uint64_t testNow = 0;
+uint64_t testClock()
+{
+    return testNow;
+}
+
+void writeSheet(const std::string& path)
+{
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, kCell * kColumns, kCell * kRows, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(sheet, nullptr);
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        const Rgba c = cellColour(cell);
+        const SDL_Rect rect{(cell % kColumns) * kCell, (cell / kColumns) * kCell, kCell, kCell};
+        SDL_FillRect(sheet, &rect, SDL_MapRGBA(sheet->format, c.r, c.g, c.b, c.a));
+    }
+    ASSERT_EQ(IMG_SavePNG(sheet, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(sheet);
+}
+
+// A sprite on that sheet. Direction 1 shows cell 4 for 100 ms, cell 2 for
+// 50 ms and cell 0 for 30 ms; direction 2 shows the transparent cell 5.
+SpriteFile testSprite()
+{
+    SpriteFile sprite;
+    std::memset(&sprite, 0, sizeof sprite);
+    sprite.magic = kSpriteMagic;
+    sprite.headerWords[5] = 1;
+    std::strcpy(sprite.name, "sheet");
+    sprite.param1 = kCell;
+    sprite.param2 = kCell;
+    sprite.directions[0].frames[0] = SpriteFrame{100, 1, 0, 0};
+    sprite.directions[0].frameCount = 1;
+    sprite.directions[1].frames[0] = SpriteFrame{100, 4, 0, 0};
+    sprite.directions[1].frames[1] = SpriteFrame{50, 2, 0, 0};
+    sprite.directions[1].frames[2] = SpriteFrame{30, 0, 0, 0};
+    sprite.directions[1].frameCount = 3;
+    sprite.directions[2].frames[0] = SpriteFrame{100, 5, 0, 0};
+    sprite.directions[2].frameCount = 1;
+    return sprite;
+}
+
+void writeSprite(const std::string& path, const SpriteFile& sprite, size_t length = sizeof(SpriteFile))
+{
+    Bytes bytes(length, 0);
+    if (length > 0)
+        std::memcpy(bytes.data(), &sprite, std::min(length, sizeof sprite));
+    writeBytes(path, bytes);
+}
+
+class Wimbel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        testNow = 0;
+        wimbelSetClock(testClock);
+        writeSheet(dir.file("sheet.png"));
+        writeSprite(dir.file("test.spr"), testSprite());
+    }
+    void TearDown() override
+    {
+        w_quit();
+        wimbelSetClock(nullptr);
+    }
+
+    Rgba pixelAt(int x, int y)
+    {
+        uint8_t pixel[4] = {};
+        const SDL_Rect rect{x, y, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(wimbelRenderer(), &rect, SDL_PIXELFORMAT_RGBA32, pixel, 4), 0);
+        return Rgba{pixel[0], pixel[1], pixel[2], pixel[3]};
+    }
+
+    // Draws one frame and checks the 8 x 8 square at (10, 20): corners in
+    // the colour of cell, the pixels just outside in the background.
+    void expectDrawnCell(w_sprite* sprite, int cell)
+    {
+        w_render_begin();
+        w_sprite_draw(sprite);
+        const Rgba want = cellColour(cell);
+        for (const auto& at : {std::pair<int, int>{10, 20}, {17, 20}, {10, 27}, {17, 27}}) {
+            const Rgba got = pixelAt(at.first, at.second);
+            EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}), (std::vector<int>{want.r, want.g, want.b}))
+                << "at " << at.first << "," << at.second;
+        }
+        for (const auto& at : {std::pair<int, int>{9, 20}, {18, 20}, {10, 19}, {10, 28}}) {
+            const Rgba got = pixelAt(at.first, at.second);
+            EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}),
+                      (std::vector<int>{kBackground.r, kBackground.g, kBackground.b}))
+                << "at " << at.first << "," << at.second;
+        }
+        w_render_end();
+    }
+
+    TempDir dir;
+};
+
+TEST_F(Wimbel, DrawsTheCellOfTheCurrentFrameAtItsTime)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_move(sprite, 10, 20);
+
+    testNow = 500;
+    expectDrawnCell(sprite, 4);  // not animating yet: the first frame
+    testNow = 900;
+    expectDrawnCell(sprite, 4);
+
+    testNow = 1000;
+    w_sprite_animate_start(sprite);
+    const struct {
+        uint64_t at;  // ms after the start
+        int cell;
+    } timeline[] = {
+        {0, 4}, {99, 4}, {100, 2}, {149, 2}, {150, 0}, {179, 0},
+        {180, 4}, {280, 2}, {180 * 1000 + 155, 0},
+    };
+    for (const auto& step : timeline) {
+        SCOPED_TRACE("at " + std::to_string(step.at) + " ms");
+        testNow = 1000 + step.at;
+        expectDrawnCell(sprite, step.cell);
+    }
+}
+
+TEST_F(Wimbel, BlendsOnlyAfterBlendingIsEnabled)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 2, 2);
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_move(sprite, 10, 20);
+    const Rgba cell = cellColour(5);
+
+    w_render_begin();
+    w_sprite_draw(sprite);
+    Rgba got = pixelAt(12, 22);
+    EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}), (std::vector<int>{cell.r, cell.g, cell.b}));
+    w_render_end();
+
+    w_render_blend_enable();
+    w_render_begin();
+    w_sprite_draw(sprite);
+    got = pixelAt(12, 22);
+    const auto mix = [](int over, int under) { return (over * 128 + under * 127) / 255; };
+    EXPECT_NEAR(got.r, mix(cell.r, kBackground.r), 2);
+    EXPECT_NEAR(got.g, mix(cell.g, kBackground.g), 2);
+    EXPECT_NEAR(got.b, mix(cell.b, kBackground.b), 2);
+    w_render_end();
+}
+
+TEST_F(Wimbel, UnusableSpritesGiveNullWithOneDiagnostic)
+{
+    const std::string path = dir.file("bad.spr");
+    const SpriteFile good = testSprite();
+    ASSERT_EQ(mkdir(dir.file("folder.spr").c_str(), 0755), 0);
+    struct Case {
+        const char* label;
+        void (*prepare)(SpriteFile&);
+        size_t length;
+        int32_t direction;
+        int32_t scale;
+        std::string message;  // after "libwimbel: <path>: "
+    } cases[] = {
+        {"short file", nullptr, 4291, 0, 2, "not a sprite file: 4291 bytes, a sprite file has 4292"},
+        {"long file", nullptr, 4293, 0, 2, "not a sprite file: 4293 bytes, a sprite file has 4292"},
+        {"empty file", nullptr, 0, 0, 2, "not a sprite file: 0 bytes, a sprite file has 4292"},
+        {"magic", [](SpriteFile& s) { s.magic = 0xEF20FF00; }, 4292, 0, 2, "not a sprite file: wrong magic"},
+        {"negative direction", nullptr, 4292, -1, 2, "direction -1 is outside 0 to 31"},
+        {"direction 32", nullptr, 4292, 32, 2, "direction 32 is outside 0 to 31"},
+        {"direction without frames", nullptr, 4292, 3, 2, "direction 3 has no frames"},
+        {"frame count", [](SpriteFile& s) { s.directions[0].frameCount = 9; }, 4292, 0, 2,
+         "direction 0 has 9 frames, at most 8 fit"},
+        {"display time", [](SpriteFile& s) { s.directions[1].frames[2].value1 = 0; }, 4292, 1, 2,
+         "frame 2 of direction 1 has display time 0 ms"},
+        {"unterminated name", [](SpriteFile& s) { std::memset(s.name, 'a', sizeof s.name); }, 4292, 0, 2,
+         "the sheet name is not terminated"},
+        {"empty name", [](SpriteFile& s) { s.name[0] = '\0'; }, 4292, 0, 2, "the sheet name is empty"},
+        {"cell size", [](SpriteFile& s) { s.param2 = 0; }, 4292, 0, 2, "cell size 4x0 is not positive"},
+        {"scale", nullptr, 4292, 0, 0, "scale 0 does not fit"},
+        {"huge scale", [](SpriteFile& s) { s.param1 = 1 << 20; }, 4292, 0, 4096, "scale 4096 does not fit"},
+        {"cell beyond the sheet", [](SpriteFile& s) { s.directions[0].frames[0].value2 = 6; }, 4292, 0, 2,
+         "SHEET: frame 0 of direction 0 shows cell 6, the sheet has 6"},
+        {"negative cell", [](SpriteFile& s) { s.directions[0].frames[0].value2 = -1; }, 4292, 0, 2,
+         "SHEET: frame 0 of direction 0 shows cell -1, the sheet has 6"},
+        {"sheet smaller than a cell", [](SpriteFile& s) { s.param1 = 13; }, 4292, 0, 2,
+         "SHEET: the sheet (12x8) is smaller than one cell (13x4)"},
+    };
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SpriteFile sprite = good;
+        if (c.prepare)
+            c.prepare(sprite);
+        writeSprite(path, sprite, c.length);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w_sprite_load(path.c_str(), c.direction, c.scale), nullptr);
+        std::string message = c.message;
+        if (message.rfind("SHEET", 0) == 0)
+            message.replace(0, 5, dir.file("sheet.png"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "libwimbel: " + path + ": " + message + "\n");
+    }
+
+    // Files that cannot be read at all; the sheet's own error text is SDL_image's.
+    const struct {
+        std::string path;
+        std::string messageStart;
+    } unreadable[] = {
+        {dir.file("missing.spr"), "libwimbel: " + dir.file("missing.spr") + ": cannot open: No such file or directory\n"},
+        {dir.file("folder.spr"), "libwimbel: " + dir.file("folder.spr") + ": not a regular file\n"},
+        {dir.file("nosheet/test.spr"),
+         "libwimbel: " + dir.file("nosheet/test.spr") + ": cannot load the sheet " + dir.file("nosheet/sheet.png") + ": "},
+    };
+    ASSERT_EQ(mkdir(dir.file("nosheet").c_str(), 0755), 0);
+    writeSprite(dir.file("nosheet/test.spr"), good);
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w_sprite_load(c.path.c_str(), 0, 2), nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, c.messageStart.size()), c.messageStart);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+TEST_F(Wimbel, StartFailuresGiveNullWithOneDiagnostic)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w_sprite_load(dir.file("test.spr").c_str(), 0, 2), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "libwimbel: " + dir.file("test.spr") + ": the library is not started\n");
+
+    setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w_init("test", "test", 0), nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("libwimbel: no display: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w_init("test", "test", 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libwimbel: already started\n");
+}
+
+TEST_F(Wimbel, HeadlessFallbackIsNoDisplay)
+{
+    // Without a display SDL falls back to a driver that shows nothing; only
+    // an explicit SDL_VIDEODRIVER may select that.
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    void* started = w_init("test", "test", 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (started && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0 &&
+        std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") != 0)
+        GTEST_SKIP() << "this machine has a display without X11 or Wayland: " << SDL_GetCurrentVideoDriver();
+    // SDL's probes of the display systems may print lines of their own;
+    // the library's diagnostic is one line, the last.
+    EXPECT_EQ(started, nullptr);
+    const std::string ours = "libwimbel: no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)\n";
+    ASSERT_GE(err.size(), ours.size());
+    EXPECT_EQ(err.substr(err.size() - ours.size()), ours);
+    EXPECT_EQ(err.find("libwimbel:"), err.size() - ours.size()) << err;
+}
+
+using WimbelDeathTest = Wimbel;
+
+TEST_F(WimbelDeathTest, WindowEventsEndTheProcessCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    for (const SDL_Event& event : {quit, close, escape}) {
+        EXPECT_EXIT(
+            {
+                w_init("test", "test", 0);
+                w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+                SDL_Event copy = event;
+                SDL_PushEvent(&copy);
+                for (int pass = 0; pass < 100; ++pass) {
+                    w_render_begin();
+                    w_sprite_draw(sprite);
+                    w_render_end();
+                    w_loop();
+                }
+                std::exit(1);  // the event was not taken as the end
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(Wimbel, KeepsRunningWithoutAnEndingEvent)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&key);
+    w_loop();  // returns: only closing, Escape or a stop signal end the run
+    w_loop();
+    SUCCEED();
+}
+
+// Starts the real viewer under the dummy driver and waits until the library
+// has taken over SIGTERM, so that the signal reaches its handler.
+pid_t startViewer(const std::string& sprite, const std::string& errPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string program = programPath("posebox");
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(sprite.c_str()),
+                            const_cast<char*>("1"), nullptr};
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+bool catchesSignal(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Waits up to 20 s for the process to end; its wait status, or -1.
+int waitForExit(pid_t pid)
+{
+    for (int i = 0; i < 2000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST_F(Wimbel, RunningViewerEndsCleanlyOnSigtermAndSigint)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string errPath = dir.file("viewer.err");
+        const pid_t pid = startViewer(dir.file("test.spr"), errPath);
+        ASSERT_GT(pid, 0);
+        bool ready = false;
+        for (int i = 0; i < 2000 && !(ready = catchesSignal(pid, signal)); ++i)
+            usleep(10000);
+        EXPECT_TRUE(ready);
+        usleep(200000);  // let the frame loop run
+        kill(pid, signal);
+        const int status = waitForExit(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_EQ(readText(errPath), "");
+    }
+}
+
+}  // namespace
