@@ -3,6 +3,8 @@
 #include "outputfile.h"
 #include "table.h"
 
+#include <cstdio>
+
 namespace {
 
 int failWrite(OutputFile& table)
@@ -29,8 +31,10 @@ int main(int argc, char** argv)
         reportMessage("Error: Unable to open target %s (wb+)\n", outputPath);
         return -1;
     }
-    // The count is patched once the walk knows it.
-    if (!writeTableHeader(table, 0))
+    // The count is patched once the walk knows it, so an output that cannot
+    // seek (a pipe or FIFO) can never hold a table; refusing it at once also
+    // keeps the run from blocking on a FIFO that nobody reads.
+    if (!seekOutput(table, 0, SEEK_SET) || !writeTableHeader(table, 0))
         return failWrite(table);
 
     const int sections = compileDirectory(sourceDirectory, table);

@@ -317,6 +317,19 @@ TEST(KvpackFaults, OutputThatIsNotARegularFileIsNeverRemoved)
     EXPECT_EQ(run.err, "Wrote section k\n");
     EXPECT_TRUE(isCharacterDevice("/dev/null"));
 
+    // A FIFO cannot take the count patch: refused before anything is
+    // written, without blocking, and left in place.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    run = runKvpack({source, fifo}, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Unable to write " + fifo + "\n");
+    struct stat fifoInfo {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &fifoInfo) == 0 && S_ISFIFO(fifoInfo.st_mode));
+
     // A directory cannot be opened as the output, and stays as it was.
     run = runKvpack({source, empty});
     EXPECT_EQ(run.status, 255);
