@@ -112,3 +112,12 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
     std::fprintf(stderr, "%i refs\n", static_cast<int>(state.refs.size()));
     return writeMapFile(state, outputPath);
 }
+
+void deleteDocument(mxml_node_t* root)
+{
+    while (root) {
+        mxml_node_t* next = mxmlGetNextSibling(root);
+        mxmlDelete(root);
+        root = next;
+    }
+}

@@ -30,3 +30,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement);
 // reports the ref count and writes the file. False after its message.
 bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string& inputPath,
                      const char* outputPath);
+
+// Releases a loaded document: the loader's root and every node beside it
+// (a document without an XML declaration can have several top-level nodes).
+void deleteDocument(mxml_node_t* root);

@@ -13,7 +13,7 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 struct TreeDeleter {
-    void operator()(mxml_node_t* node) const { mxmlDelete(node); }
+    void operator()(mxml_node_t* node) const { deleteDocument(node); }
 };
 
 }  // namespace

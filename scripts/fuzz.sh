@@ -12,14 +12,15 @@ status=0
 pids=()
 names=()
 for harness in build-fuzz/fuzz/*; do
-  [ -x "$harness" ] || continue
+  [ -f "$harness" ] && [ -x "$harness" ] || continue
   name=$(basename "$harness")
   corpus=build-fuzz/corpus/$name
   findings=build-fuzz/findings/$name
   rm -rf "$corpus" "$findings"
   mkdir -p "$corpus" "$findings"
   cp -r fuzz/corpus/"$name"/. "$corpus"/ 2>/dev/null || true
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$findings/" "$corpus" >"build-fuzz/$name.log" 2>&1 &
   pids+=($!)

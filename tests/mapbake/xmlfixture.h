@@ -6,8 +6,10 @@
 
 #include <mxml.h>
 
+#include "convert.h"
+
 struct XmlTreeDeleter {
-    void operator()(mxml_node_t* node) const { mxmlDelete(node); }
+    void operator()(mxml_node_t* node) const { deleteDocument(node); }
 };
 using XmlTree = std::unique_ptr<mxml_node_t, XmlTreeDeleter>;
 
