@@ -136,9 +136,6 @@ bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
 {
     switch (deflateWhole(data, length, block)) {
     case DeflateResult::ok:
-        // The stream is kept for the whole section; give back the rest of
-        // the worst-case buffer.
-        block.shrink_to_fit();
         return true;
     case DeflateResult::initFailed:
         reportMessage("deflateInit() failed\n");
