@@ -7,27 +7,18 @@ level 9; "block floor" reads and deflates, at level 9, exactly the strings
 and index blocks that kvpack compressed (taken from its table file), so
 kvpack / block floor is kvpack's own overhead."""
 import os
-import statistics
 import subprocess
 import sys
-import time
 
 RUNS = 3
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from measure import measure as shared_measure  # noqa: E402
 
 
 def measure(argv):
     """Median wall time (s) and largest peak RSS (MB) over RUNS runs."""
-    times, peaks = [], []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
-        times.append(time.perf_counter() - start)
-        peaks.append(usage.ru_maxrss / 1024.0)
-        if status != 0:
-            sys.exit("%s failed with status %d" % (" ".join(argv), status))
-    return statistics.median(times), max(peaks)
+    return shared_measure(argv, RUNS)
 
 
 def main():
