@@ -9,7 +9,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::printf("Usage: %s <sprite> <direction>\n", argv[0]);
+        std::printf("Usage: %s <sprite> <direction>\n", argc > 0 ? argv[0] : "posebox");
         return -1;
     }
     if (!w_init("libWimbel posebox", "posebox", 0)) {
