@@ -1,5 +1,7 @@
 #include "outputfile.h"
 
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,10 @@ OutputFile::~OutputFile()
 bool openOutput(OutputFile& output, const char* path)
 {
     output.path = path;
+    output.removalPath = path;
     output.failed = false;
     output.kept = false;
+    output.isRegular = false;
     output.stream = std::fopen(path, "wb+");
     if (!output.stream)
         return false;
@@ -23,6 +27,12 @@ bool openOutput(OutputFile& output, const char* path)
         output.isRegular = true;
         output.device = info.st_dev;
         output.inode = info.st_ino;
+        // Through a symbolic link the data lands in the link's target, and
+        // that is the file a failed run must not leave behind.
+        struct stat named {};
+        char resolved[PATH_MAX];
+        if (lstat(path, &named) == 0 && S_ISLNK(named.st_mode) && realpath(path, resolved))
+            output.removalPath = resolved;
     }
     return true;
 }
@@ -84,10 +94,11 @@ void discardOutput(OutputFile& output)
     }
     if (output.kept || !output.isRegular)
         return;
+    const char* path = output.removalPath.c_str();
     struct stat info {};
-    if (lstat(output.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_dev == output.device && info.st_ino == output.inode)
-        unlink(output.path.c_str());
+    if (lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == output.device &&
+        info.st_ino == output.inode)
+        unlink(path);
     output.isRegular = false;
 }
 

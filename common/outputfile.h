@@ -13,6 +13,7 @@
 struct OutputFile {
     FILE* stream = nullptr;
     std::string path;
+    std::string removalPath;  // names the opened file itself, also when path is a link
     bool isRegular = false;  // the opened file is a regular file
     dev_t device = 0;
     ino_t inode = 0;
@@ -40,7 +41,9 @@ bool tellOutput(OutputFile& output, int64_t& position);
 bool closeOutput(OutputFile& output);
 
 // Closes without checking and removes the output when it is a regular file
-// that this run created or truncated and the path still names it.
+// that this run created or truncated and the path still names it. When the
+// output path is a symbolic link, the file removed is its target, the file
+// this run wrote; the link itself stays.
 void discardOutput(OutputFile& output);
 
 // True when the open output is the file described by (device, inode): used to

@@ -392,3 +392,48 @@ TEST(DirpackRun, FilesOrArchivesBeyondTheWordSizesAreRefused)
         EXPECT_FALSE(pathExists(dir.file("out.pak")));
     }
 }
+
+// An output path that is a symbolic link writes the archive into the link's
+// target; a failed run must remove that file, so no archive-looking header
+// and entries stay behind it, and leaves the link itself alone.
+TEST(DirpackRun, FailedRunThroughASymbolicLinkRemovesTheTarget)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const TempDir& dir);
+        bool targetExists;  // the link's target is there before the run
+        long fileSizeLimit;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"nothing to pack, new target", [](const TempDir&) {}, false, -1,
+         "No usable data, found, aborting...\n"},
+        {"nothing to pack, truncated target", [](const TempDir&) {}, true, -1,
+         "No usable data, found, aborting...\n"},
+        {"name too long",
+         [](const TempDir& d) {
+             writeText(d.file("src/a"), "abc");
+             writeText(d.file("src/" + std::string(125, 'n')), "x");
+         },
+         true, -1, "Path src/" + std::string(125, 'n') + " is too long\n"},
+        {"disk full", [](const TempDir& d) { writeBytes(d.file("src/a"), Bytes(5000, 0x5A)); }, true,
+         1000, "Unable to write out.pak\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        makeDirectory(dir.file("src"));
+        c.prepare(dir);
+        ASSERT_EQ(symlink("target.pak", dir.file("out.pak").c_str()), 0);
+        if (c.targetExists)
+            writeText(dir.file("target.pak"), "an older archive");
+        RunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const RunResult run = runDirpack(dir, {"src", "out.pak"}, options);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(pathExists(dir.file("target.pak")));
+        struct stat info {};
+        EXPECT_TRUE(lstat(dir.file("out.pak").c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+    }
+}

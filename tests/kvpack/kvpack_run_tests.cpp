@@ -298,6 +298,49 @@ TEST(KvpackFaults, FailedWritesReportTheOutputAndRemoveIt)
     }
 }
 
+// An output path that is a symbolic link writes the table into the link's
+// target; a failed run must remove that file, not leave a header behind it,
+// and leaves the link itself alone.
+TEST(KvpackFaults, FailedRunThroughASymbolicLinkRemovesTheTarget)
+{
+    TempDir dir;
+    const std::string empty = dir.file("empty");
+    const std::string big = dir.file("big");
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(big.c_str(), 0755), 0);
+    writeText(big + "/big", incompressibleSection(100000));
+
+    const struct {
+        const char* label;
+        std::string source;
+        bool targetExists;  // the link's target is there before the run
+        long fileSizeLimit;
+        std::string err;
+    } cases[] = {
+        {"nothing usable, new target", empty, false, -1, kNothingUsable},
+        {"nothing usable, truncated target", empty, true, -1, kNothingUsable},
+        {"disk full", big, true, 50000, "Unable to write " + dir.file("out") + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string link = dir.file("out");
+        const std::string target = dir.file("target");
+        unlink(link.c_str());
+        unlink(target.c_str());
+        ASSERT_EQ(symlink("target", link.c_str()), 0);
+        if (c.targetExists)
+            writeText(target, "an older table");
+        RunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const RunResult run = runKvpack({c.source, link}, options);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(pathExists(target));
+        struct stat info {};
+        EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+    }
+}
+
 TEST(KvpackFaults, OutputThatIsNotARegularFileIsNeverRemoved)
 {
     TempDir dir;
