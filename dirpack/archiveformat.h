@@ -45,7 +45,7 @@ static_assert(offsetof(ArchiveTrailer, magic1) == 4, "trailer layout");
 constexpr size_t entryPathSize = sizeof(ArchiveEntry::path);
 
 // Readers take a file's size and the archive length as signed 32-bit file
-// positions, so a file must stay below 2 GiB; the whole archive, trailer
-// included, must stay below 4 GiB so that every word still fits.
+// positions, so every file and the whole archive, trailer included, must
+// stay below 2 GiB.
 constexpr uint64_t fileSizeLimit = uint64_t{1} << 31;
-constexpr uint64_t archiveSizeLimit = uint64_t{1} << 32;
+constexpr uint64_t archiveSizeLimit = uint64_t{1} << 31;

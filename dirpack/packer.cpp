@@ -80,7 +80,7 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
         return false;
     }
     if (!archiveFits(plan.files.size() + 1, plan.dataSize + size)) {
-        report("Archive %s would be too large (4 GiB or more)\n", archive.path.c_str());
+        report("Archive %s would be too large (2 GiB or more)\n", archive.path.c_str());
         return false;
     }
     PackedFile packed;

@@ -64,7 +64,7 @@ bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied
 bool pathTooLong(const std::string& directory, const std::string& name);
 
 // True when an archive of fileCount entries and dataSize bytes of contents,
-// header and trailer included, stays below 4 GiB.
+// header and trailer included, stays below 2 GiB.
 bool archiveFits(uint64_t fileCount, uint64_t dataSize);
 
 // Gathers the contents of consecutive files into whole chunks, so that many

@@ -377,8 +377,10 @@ TEST(DirpackRun, FilesOrArchivesBeyondTheWordSizesAreRefused)
     const off_t twoGiB = off_t{1} << 31;
     const Case cases[] = {
         {"a 2 GiB file", {5, twoGiB}, "File d/f1 is too large (2 GiB or more)\n"},
+        {"an archive of 2 GiB", {twoGiB / 2, twoGiB / 2},
+         "Archive out.pak would be too large (2 GiB or more)\n"},
         {"an archive of 4 GiB", {twoGiB - 1, twoGiB - 1},
-         "Archive out.pak would be too large (4 GiB or more)\n"},
+         "Archive out.pak would be too large (2 GiB or more)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -215,9 +215,9 @@ TEST(CopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
     }
 }
 
-TEST(ArchiveLimits, WholeArchiveStaysBelowFourGiB)
+TEST(ArchiveLimits, WholeArchiveStaysBelowTwoGiB)
 {
-    const uint64_t limit = uint64_t{1} << 32;
+    const uint64_t limit = uint64_t{1} << 31;
     struct Case {
         uint64_t fileCount;
         uint64_t dataSize;
@@ -225,13 +225,13 @@ TEST(ArchiveLimits, WholeArchiveStaysBelowFourGiB)
     };
     const Case cases[] = {
         {1, 0, true},
-        {1, limit - 12 - 140 - 8 - 1, true},  // total one byte below 4 GiB
-        {1, limit - 12 - 140 - 8, false},     // exactly 4 GiB
+        {1, limit - 12 - 140 - 8 - 1, true},  // total one byte below 2 GiB
+        {1, limit - 12 - 140 - 8, false},     // exactly 2 GiB
         {3, limit - 12 - 420 - 8 - 1, true},
         {3, limit - 12 - 420 - 8, false},
-        {30678337, 95, true},  // almost all of it entries
-        {30678337, 96, false},
-        {30678338, 0, false},
+        {15339168, 107, true},  // almost all of it entries
+        {15339168, 108, false},
+        {15339169, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(archiveFits(c.fileCount, c.dataSize), c.fits)
