@@ -183,6 +183,25 @@ TEST(MapFile, LayersWithoutATilesetAndSharedTables)
     EXPECT_EQ(map.layers[2].tiles, (std::vector<uint32_t>{1, 2}));  // both less the first tile's firstGid
 }
 
+TEST(MapFile, TilePropertyTableNamesEachTilesFirstRun)
+{
+    // Refs: 0 a=1, 1 end (tile 0, first element); 2 end (tile 1, no
+    // properties); 3 b=2, 4 end (tile 0, second element); 5 NAME=g, 6 end;
+    // 7 wmap-generator, 8 end; 9 the empty list (tile 2).
+    const ReadMap map = decode(convert(std::string(kDeclaration) +
+        "<map orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\">"
+        "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"><image width=\"24\" height=\"8\"/>"
+        "<tile id=\"0\"><properties><property name=\"a\" value=\"1\"/></properties></tile>"
+        "<tile id=\"1\"/>"
+        "<tile id=\"0\"><properties><property name=\"b\" value=\"2\"/></properties></tile></tileset>"
+        "<layer name=\"g\" width=\"3\" height=\"1\"><data encoding=\"csv\">1,2,3</data></layer></map>"));
+    ASSERT_EQ(map.layers.size(), 1u);
+    EXPECT_EQ(map.header[10], 10u);
+    // A tile element without properties is a list of its own, not the empty list.
+    EXPECT_EQ(map.layers[0].tileProperties, (std::vector<uint32_t>{0, 2, 9}));
+    EXPECT_EQ(listAt(map, 0), (PropertyPairs{{"a", "1"}}));
+}
+
 TEST(MapFile, CompressBlockCompletesStreamsThatDoNotShrink)
 {
     Bytes noise(100000);
