@@ -22,7 +22,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "wimbel-mapbake v.0.1b - TMX to map file converter, "
-                     "(c) the wimbel developers 2013Usage: %s <TMX file> [Output WMAP]\n", argv[0]);
+                     "(c) the wimbel developers 2013Usage: %s <TMX file> [Output WMAP]\n",
+                     argc > 0 && argv[0] ? argv[0] : "mapbake");
         return -1;
     }
     const std::string inputPath = argv[1];
