@@ -74,13 +74,23 @@ uint64_t nowMs()
     return animationClock ? animationClock() : SDL_GetTicks64();
 }
 
-extern "C" void onStopSignal(int)
+// SIGINT and SIGTERM only raise a flag; the next w_loop ends the process
+// through w_quit, so the window and SDL are shut down properly. Should the
+// process be held up outside w_loop, a second signal ends it at once with
+// the signal's default action.
+extern "C" void onStopSignal(int signal)
 {
+    if (stopRequested) {
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        sigaction(signal, &defaultAction, nullptr);
+        raise(signal);  // delivered as soon as the handler returns
+        return;
+    }
     stopRequested = 1;
 }
 
-// SIGINT and SIGTERM only raise a flag; the next w_loop ends the process
-// through w_quit, so the window and SDL are shut down properly.
 // SDL falls back to its offscreen or dummy driver when there is no display;
 // a viewer running there shows nothing, so those drivers are used only when
 // SDL_VIDEODRIVER asks for them by name.
@@ -128,18 +138,31 @@ void restoreStopHandlers()
     sigaction(SIGTERM, &library.previousTerminate, nullptr);
 }
 
-// Reads the whole sprite file, one byte more than a sprite file holds so
-// that a longer file is told apart.
-bool readSpriteBytes(const char* path, std::vector<uint8_t>& bytes)
+// Opens path for reading only when it is a regular file, so that a FIFO or
+// a device named by a sprite can neither stall the load nor be read; null
+// with problem otherwise.
+FILE* openRegular(const char* path, std::string& problem)
 {
     struct stat info {};
     FILE* file = openRegularFile(path, info);
     if (!file) {
         const int error = errno;
         if (stat(path, &info) == 0 && !S_ISREG(info.st_mode))
-            diagnose("%s: not a regular file", path);
+            problem = "not a regular file";
         else
-            diagnose("%s: cannot open: %s", path, std::strerror(error));
+            problem = std::string("cannot open: ") + std::strerror(error);
+    }
+    return file;
+}
+
+// Reads the whole sprite file, one byte more than a sprite file holds so
+// that a longer file is told apart.
+bool readSpriteBytes(const char* path, std::vector<uint8_t>& bytes)
+{
+    std::string problem;
+    FILE* file = openRegular(path, problem);
+    if (!file) {
+        diagnose("%s: %s", path, problem.c_str());
         return false;
     }
     bytes.resize(kSpriteFileSize + 1);
@@ -184,7 +207,18 @@ w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
         return nullptr;
     }
     const std::string sheet = sheetPath(path, file.name);
-    SDL_Surface* surface = IMG_Load(sheet.c_str());
+    FILE* sheetFile = openRegular(sheet.c_str(), problem);
+    if (!sheetFile) {
+        diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), problem.c_str());
+        return nullptr;
+    }
+    SDL_RWops* sheetStream = SDL_RWFromFP(sheetFile, SDL_TRUE);
+    if (!sheetStream) {
+        std::fclose(sheetFile);
+        diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_Surface* surface = IMG_Load_RW(sheetStream, 1);
     if (!surface) {
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), IMG_GetError());
         return nullptr;

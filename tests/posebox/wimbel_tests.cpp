@@ -268,6 +268,34 @@ TEST_F(Wimbel, UnusableSpritesGiveNullWithOneDiagnostic)
     }
 }
 
+TEST_F(Wimbel, SheetThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    // A FIFO would block the load until something writes to it.
+    alarm(20);
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    const struct {
+        const char* folder;
+        void (*makeSheet)(const std::string& path);
+    } cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(mkdir(dir.file(c.folder).c_str(), 0755), 0);
+        const std::string sprite = dir.file(c.folder) + "/test.spr";
+        const std::string sheet = dir.file(c.folder) + "/sheet.png";
+        writeSprite(sprite, testSprite());
+        c.makeSheet(sheet);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w_sprite_load(sprite.c_str(), 0, 2), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "libwimbel: " + sprite + ": cannot load the sheet " + sheet + ": not a regular file\n");
+    }
+    alarm(0);
+}
+
 TEST_F(Wimbel, StartFailuresGiveNullWithOneDiagnostic)
 {
     testing::internal::CaptureStderr();
@@ -340,6 +368,22 @@ TEST_F(WimbelDeathTest, WindowEventsEndTheProcessCleanly)
                 std::exit(1);  // the event was not taken as the end
             },
             testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(WimbelDeathTest, SecondStopSignalEndsAProcessHeldUpOutsideTheLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        EXPECT_EXIT(
+            {
+                w_init("test", "test", 0);
+                raise(signal);  // taken by the next w_loop, which never comes
+                raise(signal);
+                std::exit(1);
+            },
+            testing::KilledBySignal(signal), "");
     }
 }
 
