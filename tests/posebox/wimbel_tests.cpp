@@ -399,6 +399,59 @@ TEST_F(Wimbel, KeepsRunningWithoutAnEndingEvent)
     SUCCEED();
 }
 
+TEST_F(Wimbel, LoopIsHeldToAtMostSixtyPassesASecond)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_loop();  // the schedule starts with the first pass
+    const uint64_t start = SDL_GetTicks64();
+    for (int pass = 0; pass < 30; ++pass)
+        w_loop();
+    // 30 passes at 60 a second take half a second; a loop that does not
+    // wait returns at once.
+    EXPECT_GE(SDL_GetTicks64() - start, 450u);
+}
+
+TEST_F(Wimbel, ViewerFailuresPrintTheLibraryDiagnosticThenTheirOwnMessage)
+{
+    const std::string spr = dir.file("test.spr");
+    const std::string missing = dir.file("missing.spr");
+    const struct {
+        const char* driver;
+        std::vector<std::string> args;
+        std::string err;  // a trailing "*" stands for SDL's own text up to the line end
+    } cases[] = {
+        {"dummy", {missing, "0"},
+         "libwimbel: " + missing + ": cannot open: No such file or directory\nUnable to open sprite " + missing + "\n"},
+        {"dummy", {spr, "3"},
+         "libwimbel: " + spr + ": direction 3 has no frames\nUnable to open sprite " + spr + "\n"},
+        {"dummy", {spr, "x"}, ""},  // direction 0 is playable: the viewer runs until it is stopped
+        {"nosuchdriver", {spr, "1"}, "libwimbel: no display: *\nlibWimbel failed to init\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.args[1]);
+        RunOptions options;
+        options.environment = {std::string("SDL_VIDEODRIVER=") + c.driver};
+        options.timeoutSeconds = 1;
+        const RunResult run = runProgram(programPath("posebox"), c.args, options);
+        EXPECT_EQ(run.out, "");
+        if (c.err.empty()) {
+            EXPECT_TRUE(run.timedOut) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 255);
+        const size_t star = c.err.find('*');
+        if (star == std::string::npos) {
+            EXPECT_EQ(run.err, c.err);
+        } else {
+            ASSERT_GE(run.err.size(), star);
+            EXPECT_EQ(run.err.substr(0, star), c.err.substr(0, star));
+            const size_t lineEnd = run.err.find('\n', star);
+            ASSERT_NE(lineEnd, std::string::npos) << run.err;
+            EXPECT_EQ(run.err.substr(lineEnd), c.err.substr(star + 1));
+        }
+    }
+}
+
 // Starts the real viewer under the dummy driver and waits until the library
 // has taken over SIGTERM, so that the signal reaches its handler.
 pid_t startViewer(const std::string& sprite, const std::string& errPath)
