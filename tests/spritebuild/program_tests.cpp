@@ -28,11 +28,9 @@ Bytes heroFile()
     file[2] = 0xFF;
     file[3] = 0x00;
     put32(file, 24, 1);  // the last header word
-    for (size_t frame = 28; frame < 4252; frame += 16) {
-        if ((frame - 28) % 132 == 128)
-            frame += 4;  // skip each direction's count
-        put32(file, frame, 50);
-    }
+    for (size_t direction = 28; direction < 4252; direction += 132)
+        for (size_t frame = direction; frame < direction + 128; frame += 16)
+            put32(file, frame, 50);  // every frame's value1 defaults to 50
     put32(file, 28, 100);   // direction 0, frame 0: (100, 0)
     put32(file, 44, 100);   // direction 0, frame 1: (100, 1)
     put32(file, 48, 1);
