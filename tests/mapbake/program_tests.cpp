@@ -263,3 +263,24 @@ TEST(Faults, DeeplyNestedDocumentAndManyProperties)
         EXPECT_TRUE(isMapFile(dir.file("out.wmap")));
     }
 }
+
+// Documents the fuzzer found. Mini-XML loses nodes of its own on both (a
+// document it rejects, text after the root element); the run must still end
+// as it should. Its leak reports are kept out with the fuzzing suppressions.
+TEST(Faults, FuzzFoundDocuments)
+{
+    RunOptions options;
+    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
+    TempDir dir;
+    const std::string rejected = sourcePath("tests/mapbake/fixtures/rejected-attribute.tmx");
+    RunResult r = mapbake({rejected, dir.file("a.wmap")}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "mxml: Missing value for attribute 'tilehe' in element map on line 1.\n"
+                     "TMX " + rejected + " is invalid (empty)\n");
+    EXPECT_FALSE(pathExists(dir.file("a.wmap")));
+
+    r = mapbake({sourcePath("tests/mapbake/fixtures/text-after-map.tmx"), dir.file("b.wmap")}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "5 refs\n");
+    EXPECT_TRUE(isMapFile(dir.file("b.wmap")));
+}
