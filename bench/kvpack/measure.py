@@ -26,8 +26,8 @@ def main():
     print("%-22s %9s %9s %9s %8s %8s %9s %9s %9s" % (
         "workload", "kvpack s", "block s", "file s", "/block", "/file",
         "kvpack MB", "block MB", "file MB"))
-    for spec in sys.argv[4:]:
-        name, directory = spec.split("=", 1)
+    for workload in sys.argv[4:]:
+        name, directory = workload.split("=", 1)
         output = os.path.join(scratch, "table")
         blocks = os.path.join(scratch, "blocks")
         kv_time, kv_peak = measure([kvpack, directory, output])

@@ -19,21 +19,6 @@ RunResult runDirpack(const TempDir& dir, const std::vector<std::string>& args,
     return runProgram(programPath("dirpack"), args, options);
 }
 
-// The names a listing of path delivers, in the platform's order.
-std::vector<std::string> listedNames(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* ent = readdir(dir)) {
-        if (ent->d_name[0] != '.')
-            names.push_back(ent->d_name);
-    }
-    closedir(dir);
-    return names;
-}
-
 void makeDirectory(const std::string& path)
 {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;

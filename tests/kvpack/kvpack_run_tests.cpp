@@ -22,21 +22,6 @@ RunResult runKvpack(const std::vector<std::string>& args, const RunOptions& opti
     return runProgram(programPath("kvpack"), args, options);
 }
 
-// The directory's names in the order the platform lists them, without names
-// beginning with "."; the table's records follow this order.
-std::vector<std::string> listingOrder(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            names.push_back(entry->d_name);
-    closedir(dir);
-    return names;
-}
-
 // A record built by hand from its expected strings and index blocks.
 Bytes expectedRecord(const std::string& name, uint32_t entryCount, const std::string& strings,
                      const std::string& index)
@@ -88,7 +73,7 @@ TEST(KvpackRun, TwoSectionsAreWrittenInListingOrder)
     EXPECT_EQ(run.status, 0);
     Bytes expected = {0x34, 0x11, 0xBF, 0x00, 0x00, 0x00, 0x00, 0x02};
     std::string err;
-    for (const std::string& name : listingOrder(source)) {
+    for (const std::string& name : listedNames(source)) {
         expected.insert(expected.end(), records.at(name).begin(), records.at(name).end());
         err += "Wrote section " + name + "\n";
     }
@@ -108,7 +93,7 @@ TEST(KvpackRun, CommandLineNeedsTwoArgumentsAndIgnoresTheRest)
         const RunResult run = runProgram(program, args, RunOptions{dir.path, 60, -1, {}});
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, usage);
-        EXPECT_TRUE(listingOrder(dir.path).empty()) << "no file may be created";
+        EXPECT_TRUE(listedNames(dir.path).empty()) << "no file may be created";
     }
 
     const std::string source = dir.file("s");
@@ -192,7 +177,7 @@ TEST(KvpackRun, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0);
     std::string err;
-    for (const std::string& name : listingOrder(source))
+    for (const std::string& name : listedNames(source))
         err += (name == "good" || name == "linked" ? "Wrote section " : "Unable to open section ") +
                name + "\n";
     EXPECT_EQ(run.err, err);
@@ -212,7 +197,7 @@ TEST(KvpackRun, SectionsWithMarkBytesAreSkippedAndTheWalkGoesOn)
     const RunResult run = runKvpack({source, dir.file("out")});
     EXPECT_EQ(run.status, 0);
     std::string err;
-    for (const std::string& name : listingOrder(source))
+    for (const std::string& name : listedNames(source))
         err += name == "good" ? "Wrote section good\n"
                               : "Unable to compile section " + name + ": it holds a byte 0x00 or 0x01\n";
     EXPECT_EQ(run.err, err);

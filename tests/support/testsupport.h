@@ -41,6 +41,10 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+// The names a listing of path delivers, in the platform's order, without
+// names beginning with "." (the order the packers walk a directory in).
+std::vector<std::string> listedNames(const std::string& path);
+
 Bytes readBytes(const std::string& path);
 std::string readText(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);
