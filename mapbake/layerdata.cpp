@@ -49,11 +49,8 @@ void littleEndianToHost(std::vector<uint32_t>& tiles)
 void bytesToTiles(const std::vector<uint8_t>& bytes, size_t tileCount, std::vector<uint32_t>& tiles)
 {
     tiles.resize(tileCount);
-    for (size_t i = 0; i < tileCount; ++i) {
-        const uint8_t* b = &bytes[4 * i];
-        tiles[i] = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                   (uint32_t{b[3]} << 24);
-    }
+    std::memcpy(tiles.data(), bytes.data(), tileCount * sizeof(uint32_t));
+    littleEndianToHost(tiles);
 }
 
 struct DataElementResult {
