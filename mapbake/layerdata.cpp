@@ -49,7 +49,8 @@ void littleEndianToHost(std::vector<uint32_t>& tiles)
 void bytesToTiles(const std::vector<uint8_t>& bytes, size_t tileCount, std::vector<uint32_t>& tiles)
 {
     tiles.resize(tileCount);
-    std::memcpy(tiles.data(), bytes.data(), tileCount * sizeof(uint32_t));
+    if (tileCount > 0)  // an empty layer may have no bytes at all
+        std::memcpy(tiles.data(), bytes.data(), tileCount * sizeof(uint32_t));
     littleEndianToHost(tiles);
 }
 

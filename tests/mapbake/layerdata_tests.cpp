@@ -263,6 +263,18 @@ TEST(LayerData, RefusesUnsupportedAndUnusableData)
     }
 }
 
+TEST(LayerData, EmptyLayerDecodesInEveryForm)
+{
+    // Found by the fuzzer: a layer of 0 tiles with no data text at all.
+    for (const char* xml : {"<layer><data encoding=\"base64\"></data></layer>",
+                            "<layer><data encoding=\"base64\">AA</data></layer>",
+                            "<layer><data encoding=\"csv\"></data></layer>"}) {
+        Decoded d = decodeLayer(xml, 0);
+        EXPECT_EQ(d.result, LayerDataResult::ok) << xml;
+        EXPECT_TRUE(d.tiles.empty()) << xml;
+    }
+}
+
 TEST(LayerData, MultiLineBase64DecodesOnlyItsFirstLine)
 {
     // Text arrives split at white space: the second line is another text node.
