@@ -5,37 +5,13 @@
 
 #include "mapwriter.h"
 #include "readers.h"
+#include "tmxdocument.h"
 
 std::string outputPathFor(const std::string& inputPath)
 {
     const size_t cut = inputPath.find(".tmx");
     return inputPath.substr(0, cut) + ".wmap";
 }
-
-namespace {
-
-// Declarations and document type nodes hold what follows them as children.
-bool isDeclaration(mxml_node_t* node)
-{
-    const char* name = mxmlGetElement(node);
-    return name && (name[0] == '?' || name[0] == '!');
-}
-
-mxml_node_t* firstTopLevelMap(mxml_node_t* node, int depth)
-{
-    for (; node; node = mxmlGetNextSibling(node)) {
-        if (isElementNamed(node, "map"))
-            return node;
-        // A few nested declarations at most; never follow a deep chain.
-        if (depth < 8 && isDeclaration(node)) {
-            if (mxml_node_t* found = firstTopLevelMap(mxmlGetFirstChild(node), depth + 1))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 mxml_node_t* findMapElement(mxml_node_t* root)
 {
@@ -48,11 +24,19 @@ mxml_node_t* findMapElement(mxml_node_t* root)
     // between them, is no map document.
     if (!candidate)
         return nullptr;
-    return firstTopLevelMap(root, 0);
+    return findTopLevelElement(root, "map");
 }
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
 {
+    // An infinite map keeps its tiles in chunks around the origin, which a
+    // map file of fixed-size layers cannot hold.
+    int32_t infinite = 0;
+    if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
+        reportMapError(state, "the map is infinite, which a map file cannot hold; turn off "
+                       "\"Infinite\" in the editor's map properties to make it fixed-size");
+        return false;
+    }
     const char* orientation = attributeOf(mapElement, "orientation");
     if (!orientation) {
         reportMapError(state, "the map has no \"orientation\" attribute");
@@ -111,13 +95,4 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
     state.emptyListRef = emptyList.indices.front();
     std::fprintf(stderr, "%i refs\n", static_cast<int>(state.refs.size()));
     return writeMapFile(state, outputPath);
-}
-
-void deleteDocument(mxml_node_t* root)
-{
-    while (root) {
-        mxml_node_t* next = mxmlGetNextSibling(root);
-        mxmlDelete(root);
-        root = next;
-    }
 }

@@ -7,6 +7,7 @@
 #include <mxml.h>
 
 #include "mapmodel.h"
+#include "tmxdocument.h"
 
 // The output path for one argument: the input path cut at its first ".tmx"
 // (wherever it stands), with ".wmap" appended.
@@ -30,7 +31,3 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement);
 // reports the ref count and writes the file. False after its message.
 bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string& inputPath,
                      const char* outputPath);
-
-// Releases a loaded document: the loader's root and every node beside it
-// (a document without an XML declaration can have several top-level nodes).
-void deleteDocument(mxml_node_t* root);

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Unable to open %s\n", inputPath.c_str());
         return -1;
     }
-    std::unique_ptr<mxml_node_t, TreeDeleter> root(mxmlLoadFile(nullptr, input.get(), MXML_NO_CALLBACK));
+    std::unique_ptr<mxml_node_t, TreeDeleter> root(loadDocumentFile(input.get()));
     if (!root) {
         std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
         return -1;

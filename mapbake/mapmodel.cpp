@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tmxdocument.h"
+
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
     state = ConverterState();
     state.inputPath = inputPath;
+    const size_t slash = inputPath.rfind('/');
+    state.inputDirectory = slash == std::string::npos ? std::string() : inputPath.substr(0, slash + 1);
     state.header[kMagicWord] = kMapMagic;
 }
 
@@ -37,8 +41,15 @@ void readProperties(ConverterState& state, mxml_node_t* propertiesElement, Prope
 {
     for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child;
          child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "property"))
-            appendRef(state, attributeOf(child, "name"), attributeOf(child, "value"), list);
+        if (!isElementNamed(child, "property"))
+            continue;
+        // The editor writes a value that holds a line break as the
+        // element's content instead of a "value" attribute; a property
+        // with neither has the empty value.
+        if (const char* value = attributeOf(child, "value"))
+            appendRef(state, attributeOf(child, "name"), value, list);
+        else
+            appendRef(state, attributeOf(child, "name"), elementText(child).c_str(), list);
     }
 }
 

@@ -58,6 +58,7 @@ struct ObjectRecord {
 // layerCount word is filled from layers by the writer.
 struct ConverterState {
     std::string inputPath;  // as given on the command line, for messages
+    std::string inputDirectory;  // of inputPath, with its final "/"; empty for the current one
     uint32_t header[kHeaderWords] = {};
     int32_t mapTileWidth = 0;
     int32_t mapTileHeight = 0;
@@ -81,8 +82,9 @@ int32_t addRef(ConverterState& state, const char* key, const char* value);
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);
 
 // Appends one ref to list for every "property" element child of a
-// properties element, from its "name" and "value" attributes. Never appends
-// a terminator pair: the callers close the run.
+// properties element, from its "name" attribute and its "value" attribute,
+// or, without one, its content as written. Never appends a terminator pair:
+// the callers close the run.
 void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
 
 // The first ref index of a list, for the map file.

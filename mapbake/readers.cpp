@@ -1,11 +1,18 @@
 #include "readers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <sys/stat.h>
 
+#include "bigendian.h"
+#include "inputfile.h"
 #include "layerdata.h"
 #include "mapwriter.h"
+#include "tmxdocument.h"
 
 namespace {
 
@@ -25,23 +32,105 @@ bool requireNumber(ConverterState& state, mxml_node_t* element, const char* attr
     return false;
 }
 
-bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image, const char* what)
+// A path written in a document, taken relative to the directory of that
+// document (directory is empty or ends with "/"); an absolute path stands.
+std::string resolvePath(const std::string& directory, const char* path)
 {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!requireNumber(state, image, "width", what, width) ||
-        !requireNumber(state, image, "height", what, height))
+    return path[0] == '/' ? std::string(path) : directory + path;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+struct DocumentDeleter {
+    void operator()(mxml_node_t* root) const { deleteDocument(root); }
+};
+using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
+
+// Opens path for reading when it is a regular file. Otherwise why says what
+// is wrong: "is not a regular file", or "cannot be opened: <reason>".
+FileHandle openDocumentFile(const std::string& path, std::string& why)
+{
+    struct stat info;
+    FileHandle file(openRegularFile(path.c_str(), info));
+    if (!file) {
+        const int error = errno;
+        if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            why = "is not a regular file";
+        else
+            why = std::string("cannot be opened: ") + std::strerror(error);
+    }
+    return file;
+}
+
+// The size of a PNG image from its header (signature, then the IHDR chunk
+// with width and height as big-endian words); false with a reason otherwise.
+bool readPngSize(const std::string& path, int64_t& width, int64_t& height, std::string& why)
+{
+    FileHandle file = openDocumentFile(path, why);
+    if (!file)
         return false;
+    static const uint8_t signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    uint8_t header[24];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        std::memcmp(header, signature, sizeof signature) != 0 ||
+        std::memcmp(header + 12, "IHDR", 4) != 0) {
+        why = "is not a PNG image";
+        return false;
+    }
+    width = loadBigEndian32(header + 16);
+    height = loadBigEndian32(header + 20);
+    return true;
+}
+
+bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
+               const std::string& directory, const char* what)
+{
+    int32_t attributeWidth = 0;
+    int32_t attributeHeight = 0;
+    const bool hasWidth = numberAttribute(image, "width", attributeWidth);
+    const bool hasHeight = numberAttribute(image, "height", attributeHeight);
+    int64_t width = attributeWidth;
+    int64_t height = attributeHeight;
+    if (!hasWidth || !hasHeight) {
+        // Older tileset files leave the image's size out; its file has it.
+        const char* source = attributeOf(image, "source");
+        if (!source) {
+            reportMapError(state, "%s has an image without \"width\" and \"height\" and without "
+                           "a \"source\" to read them from", what);
+            return false;
+        }
+        int64_t fileWidth = 0;
+        int64_t fileHeight = 0;
+        std::string why;
+        if (!readPngSize(resolvePath(directory, source), fileWidth, fileHeight, why)) {
+            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
+                           "file \"%s\" %s", what, source, why.c_str());
+            return false;
+        }
+        if (!hasWidth)
+            width = fileWidth;
+        if (!hasHeight)
+            height = fileHeight;
+    }
     if (tileset.tileWidth == 0 || tileset.tileHeight == 0) {
         reportMapError(state, "%s has a tile size of 0", what);
         return false;
     }
-    const int64_t pixels = int64_t{width} * height;
+    const int64_t pixels = width * height;
     if (width < 0 || height < 0 || tileset.tileWidth < 0 || tileset.tileHeight < 0 ||
         pixels > INT32_MAX) {
-        reportMapError(state, "%s has an image of %d x %d pixels with %d x %d tiles, which "
-                       "does not give a tile count", what, width, height, tileset.tileWidth,
-                       tileset.tileHeight);
+        reportMapError(state, "%s has an image of %lld x %lld pixels with %d x %d tiles, which "
+                       "does not give a tile count", what, static_cast<long long>(width),
+                       static_cast<long long>(height), tileset.tileWidth, tileset.tileHeight);
         return false;
     }
     const int64_t tileCount = pixels / tileset.tileWidth / tileset.tileHeight;
@@ -56,30 +145,28 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     return true;
 }
 
-}  // namespace
-
-bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
+// Reads the content of a tileset element, inline in the map or the root of
+// a tileset file; image paths are relative to directory.
+bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int32_t firstGid,
+                        const std::string& directory, const char* what)
 {
-    char what[64];
-    std::snprintf(what, sizeof what, "tileset %zu", state.tilesets.size() + 1);
-    if (const char* source = attributeOf(tilesetElement, "source")) {
-        reportMapError(state, "%s refers to the external tileset \"%s\", which is not "
-                       "supported; embed the tileset in the map", what, source);
-        return false;
-    }
     TilesetRecord tileset;
-    if (!requireNumber(state, tilesetElement, "firstgid", what, tileset.firstGid) ||
-        !requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
+    tileset.firstGid = firstGid;
+    if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
         !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
         return false;
     state.tilesets.push_back(std::move(tileset));
     TilesetRecord& record = state.tilesets.back();
 
+    bool hasImage = false;
+    bool hasTiles = false;
     for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "image")) {
-            if (!readImage(state, record, child, what))
+            hasImage = true;
+            if (!readImage(state, record, child, directory, what))
                 return false;
         } else if (isElementNamed(child, "tile")) {
+            hasTiles = true;
             int32_t id = 0;
             if (!requireNumber(state, child, "id", "a tile element", id))
                 return false;
@@ -94,7 +181,53 @@ bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
             appendRef(state, nullptr, nullptr, list);
         }
     }
+    // A collection of images has no tileset image to count tiles in.
+    if (!hasImage && hasTiles)
+        std::fprintf(stderr, "%s: warning: %s is a collection of images; its tiles' properties "
+                     "are not carried\n", state.inputPath.c_str(), what);
     return true;
+}
+
+// Reads the tileset file that a map's tileset element names, with the
+// element's first global id, exactly as the same tileset inline.
+bool readExternalTileset(ConverterState& state, const char* source, int32_t firstGid)
+{
+    char what[300];
+    std::snprintf(what, sizeof what, "tileset \"%.256s\"", source);
+    const std::string path = resolvePath(state.inputDirectory, source);
+    std::string why;
+    FileHandle file = openDocumentFile(path, why);
+    if (!file) {
+        reportMapError(state, "%s %s", what, why.c_str());
+        return false;
+    }
+    std::string diagnostic;
+    DocumentHandle root(loadDocumentFileQuietly(file.get(), diagnostic));
+    if (!root) {
+        reportMapError(state, "%s is not XML: %s", what,
+                       diagnostic.empty() ? "the file is empty" : diagnostic.c_str());
+        return false;
+    }
+    mxml_node_t* tilesetElement = findTopLevelElement(root.get(), "tileset");
+    if (!tilesetElement) {
+        reportMapError(state, "%s has no tileset element", what);
+        return false;
+    }
+    return readTilesetElement(state, tilesetElement, firstGid, directoryOf(path), what);
+}
+
+}  // namespace
+
+bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
+{
+    char what[64];
+    std::snprintf(what, sizeof what, "tileset %zu", state.tilesets.size() + 1);
+    int32_t firstGid = 0;
+    if (!requireNumber(state, tilesetElement, "firstgid", what, firstGid))
+        return false;
+    if (const char* source = attributeOf(tilesetElement, "source"))
+        return readExternalTileset(state, source, firstGid);
+    return readTilesetElement(state, tilesetElement, firstGid, state.inputDirectory, what);
 }
 
 int32_t tilesetIndexOf(const ConverterState& state, int32_t gid)
@@ -258,7 +391,9 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
         if (isElementNamed(child, "properties"))
             readProperties(state, child, object.properties);
     }
-    appendRef(state, "NAME", attributeOf(objectElement, "name"), object.properties);
+    // The editor writes no "name" for an object whose name is empty.
+    const char* name = attributeOf(objectElement, "name");
+    appendRef(state, "NAME", name ? name : "", object.properties);
     if (const char* type = attributeOf(objectElement, "type"))
         appendRef(state, "TYPE", type, object.properties);
     appendRef(state, nullptr, nullptr, object.properties);

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Converts the example map: demo.sh <bin directory> <output directory>
+# Converts the example maps: demo.sh <bin directory> <output directory>
+# village.tmx holds its tileset inline; harbor.tmx keeps it in
+# tilesets/terrain.tsx, as the editor does by default.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$1/mapbake" "$here/village.tmx" "$2/village.wmap"
-echo "wrote $2/village.wmap ($(wc -c <"$2/village.wmap") bytes)"
+for map in village harbor; do
+  "$1/mapbake" "$here/$map.tmx" "$2/$map.wmap"
+  echo "wrote $2/$map.wmap ($(wc -c <"$2/$map.wmap") bytes)"
+done

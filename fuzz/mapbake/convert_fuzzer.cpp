@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the XML declaration becomes the root. Mini-XML itself loses nodes on
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
-    mxml_node_t* root = mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK);
+    mxml_node_t* root = loadDocumentString(text.c_str());
     if (!root)
         return 0;
     ConverterState state;

@@ -60,13 +60,53 @@ TEST(PropertyPool, ReadPropertiesTakesOnlyPropertyElements)
     ASSERT_EQ(list.indices, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(std::string(&state.poolBytes[state.refs[0].keyOffset]), "a");
     EXPECT_EQ(std::string(&state.poolBytes[state.refs[0].valueOffset]), "1");
-    EXPECT_TRUE(isTerminator(state.refs[1]));  // "c" has no value
+    // "c" has no value attribute and no text: the empty value.
+    EXPECT_EQ(std::string(&state.poolBytes[state.refs[1].keyOffset]), "c");
+    EXPECT_EQ(std::string(&state.poolBytes[state.refs[1].valueOffset]), "");
     EXPECT_EQ(std::string(&state.poolBytes[state.refs[2].valueOffset]), "<&>");
 
     PropertyList empty;
     XmlTree none = loadXml("<properties> </properties>");
     readProperties(state, none.get(), empty);
     EXPECT_TRUE(empty.indices.empty());
+}
+
+TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
+{
+    // The editor writes a value with line breaks as the element's content.
+    XmlTree tree = loadXml(
+        "<?xml version=\"1.0\"?>\n<map><properties>\n"
+        " <property name=\"before\" value=\"1\"/>\n"
+        " <property name=\"story\">Once upon a time,\n  two  spaces &amp; a tab\there.\n</property>\n"
+        " <property name=\"after\" value=\"2\"/>\n"
+        " <property name=\"blank\">  </property>\n"
+        " <property name=\"cdata\"><![CDATA[a<b]]> and c</property>\n"
+        " <property name=\"both\" value=\"attribute\">content</property>\n"
+        " <property value=\"no name\">x</property>\n"
+        "</properties><layer name=\"kept\">a  b\n c</layer></map>");
+    ASSERT_TRUE(tree);
+    ConverterState state;
+    initConverterState(state, "in.tmx");
+    PropertyList list;
+    readProperties(state, findElement(tree.get(), "properties"), list);
+    ASSERT_EQ(list.indices.size(), 7u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"before", "1"}, {"story", "Once upon a time,\n  two  spaces & a tab\there.\n"},
+        {"after", "2"},  {"blank", "  "}, {"cdata", "a<b and c"}, {"both", "attribute"},
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        const PropertyRef& ref = state.refs[static_cast<size_t>(list.indices[i])];
+        EXPECT_EQ(std::string(&state.poolBytes[ref.keyOffset]), expected[i].first);
+        EXPECT_EQ(std::string(&state.poolBytes[ref.valueOffset]), expected[i].second);
+    }
+    EXPECT_TRUE(isTerminator(state.refs[6]));  // a property without a name
+
+    // Text outside property elements is still split into words as before.
+    mxml_node_t* layer = findElement(tree.get(), "layer");
+    int words = 0;
+    for (mxml_node_t* node = mxmlGetFirstChild(layer); node; node = mxmlGetNextSibling(node))
+        words += mxmlGetType(node) == MXML_TEXT;
+    EXPECT_EQ(words, 3);
 }
 
 TEST(PropertyPool, NumberAttributesReadAsAtoiDoes)

@@ -208,7 +208,9 @@ TEST(Objects, PositionInTilesLayerAndProperties)
     EXPECT_EQ(s.objects[1].layerIndex, 0);  // the collision layer is not a layer
     EXPECT_EQ(run(s, s.objects[1].properties),
               (std::vector<std::string>{"a=1", "b=2", "NAME=door", "TYPE=exit"}));
-    EXPECT_EQ(run(s, s.objects[2].properties), (std::vector<std::string>{"c=3"}));
+    // An object the editor wrote without a name has the empty name.
+    EXPECT_EQ(run(s, s.objects[2].properties),
+              (std::vector<std::string>{"c=3", "NAME=", "TYPE=nameless"}));
     EXPECT_EQ(s.objects[2].x, 0);  // the editor leaves out a position of 0
 }
 
@@ -225,8 +227,11 @@ TEST(Readers, RefuseInputTheMapFileCannotBeMadeFrom)
         {"no tilewidth", "", "orientation=\"orthogonal\" tileheight=\"1\"", "the map has no \"tilewidth\" attribute"},
         {"tileset number", "<tileset tilewidth=\"32\" tileheight=\"32\"/>", "",
          "tileset 1 has no \"firstgid\" attribute"},
-        {"external tileset", "<tileset firstgid=\"1\" source=\"t.tsx\"/>", "",
-         "tileset 1 refers to the external tileset \"t.tsx\""},
+        {"infinite map", "", "orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\" infinite=\"1\"",
+         "the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the "
+         "editor's map properties to make it fixed-size"},
+        {"image without size or file", "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\"/></tileset>",
+         "", "tileset 1 has an image without \"width\" and \"height\" and without a \"source\""},
         {"zero tile size", "<tileset firstgid=\"1\" tilewidth=\"0\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>",
          "", "tileset 1 has a tile size of 0"},
         {"negative image", "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"-64\" height=\"64\"/></tileset>",

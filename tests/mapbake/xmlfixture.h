@@ -15,7 +15,7 @@ using XmlTree = std::unique_ptr<mxml_node_t, XmlTreeDeleter>;
 
 inline XmlTree loadXml(const std::string& text)
 {
-    return XmlTree(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK));
+    return XmlTree(loadDocumentString(text.c_str()));
 }
 
 // The first element named name in document order below (and including) top.

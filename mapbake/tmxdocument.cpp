@@ -1,0 +1,92 @@
+#include "tmxdocument.h"
+
+#include <cstring>
+
+namespace {
+
+mxml_type_t childType(mxml_node_t* parent)
+{
+    const char* name = mxmlGetElement(parent);
+    return name && std::strcmp(name, "property") == 0 ? MXML_OPAQUE : MXML_TEXT;
+}
+
+// Mini-XML reports through one process-wide callback; a quiet load keeps
+// the first diagnostic here.
+std::string* capturedDiagnostic = nullptr;
+
+void captureDiagnostic(const char* message)
+{
+    if (capturedDiagnostic && capturedDiagnostic->empty())
+        *capturedDiagnostic = message ? message : "";
+}
+
+bool isDeclaration(mxml_node_t* node)
+{
+    const char* name = mxmlGetElement(node);
+    return name && (name[0] == '?' || name[0] == '!');
+}
+
+mxml_node_t* findAmong(mxml_node_t* node, const char* name, int depth)
+{
+    for (; node; node = mxmlGetNextSibling(node)) {
+        const char* elementName = mxmlGetElement(node);
+        if (elementName && std::strcmp(elementName, name) == 0)
+            return node;
+        // A few nested declarations at most; never follow a deep chain.
+        if (depth < 8 && isDeclaration(node)) {
+            if (mxml_node_t* found = findAmong(mxmlGetFirstChild(node), name, depth + 1))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+mxml_node_t* loadDocumentFile(std::FILE* file)
+{
+    return mxmlLoadFile(nullptr, file, childType);
+}
+
+mxml_node_t* loadDocumentString(const char* text)
+{
+    return mxmlLoadString(nullptr, text, childType);
+}
+
+mxml_node_t* loadDocumentFileQuietly(std::FILE* file, std::string& diagnostic)
+{
+    diagnostic.clear();
+    capturedDiagnostic = &diagnostic;
+    mxmlSetErrorCallback(captureDiagnostic);
+    mxml_node_t* root = mxmlLoadFile(nullptr, file, childType);
+    // Back to Mini-XML's own printing on stderr.
+    mxmlSetErrorCallback(nullptr);
+    capturedDiagnostic = nullptr;
+    return root;
+}
+
+void deleteDocument(mxml_node_t* root)
+{
+    while (root) {
+        mxml_node_t* next = mxmlGetNextSibling(root);
+        mxmlDelete(root);
+        root = next;
+    }
+}
+
+mxml_node_t* findTopLevelElement(mxml_node_t* root, const char* name)
+{
+    return findAmong(root, name, 0);
+}
+
+std::string elementText(mxml_node_t* element)
+{
+    std::string text;
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        const char* part = mxmlGetType(child) == MXML_OPAQUE ? mxmlGetOpaque(child)
+                                                              : mxmlGetCDATA(child);
+        if (part)
+            text += part;
+    }
+    return text;
+}

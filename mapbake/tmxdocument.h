@@ -1,0 +1,34 @@
+// Loading the editor's documents: the TMX map and the TSX files of its
+// external tilesets are loaded the same way. Every element's character data
+// becomes text nodes, except inside property elements, whose content is
+// kept whole (line breaks and spaces as written, entities decoded), since
+// the editor stores a multi-line property value there.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <mxml.h>
+
+// Loads a whole document; null when the file is empty or Mini-XML rejects
+// it, in which case Mini-XML has written its own diagnostic to stderr.
+mxml_node_t* loadDocumentFile(std::FILE* file);
+mxml_node_t* loadDocumentString(const char* text);
+
+// As loadDocumentFile, but Mini-XML's diagnostic, if any, is handed back in
+// diagnostic instead of being printed, so the caller can name it in its own
+// one-line message.
+mxml_node_t* loadDocumentFileQuietly(std::FILE* file, std::string& diagnostic);
+
+// Releases a loaded document: the loader's root and every node beside it (a
+// document without an XML declaration can have several top-level nodes).
+void deleteDocument(mxml_node_t* root);
+
+// The first element named name at the top level of a loaded document: the
+// root itself, a node beside it, or a child of a declaration (an XML
+// declaration holds everything after it as its children). Null if none.
+mxml_node_t* findTopLevelElement(mxml_node_t* root, const char* name);
+
+// The text content of an element as written: its text and CDATA children
+// joined, other children skipped.
+std::string elementText(mxml_node_t* element);
