@@ -52,4 +52,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # programs actually load (zlib, Mini-XML, SDL2, SDL2_image, the C and C++
 # runtimes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian ships programs without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
