@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""What `cmake --install` and CPack deliver: the installed tree, the manual
+pages and the Debian package.
+
+CTest passes the build and source directories and the install layout in
+WIMBEL_* environment variables (tests/install/CMakeLists.txt)."""
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = os.environ.get("WIMBEL_BUILD", "build")
+SOURCE = os.environ.get("WIMBEL_SOURCE", ".")
+VERSION = os.environ.get("WIMBEL_VERSION", "")
+BINDIR = os.environ.get("WIMBEL_BINDIR", "bin")
+LIBDIR = os.environ.get("WIMBEL_LIBDIR", "lib")
+INCLUDEDIR = os.environ.get("WIMBEL_INCLUDEDIR", "include")
+MANDIR = os.environ.get("WIMBEL_MANDIR", "share/man")
+CC = os.environ.get("WIMBEL_CC", "cc")
+SANITIZE = os.environ.get("WIMBEL_SANITIZE", "0") == "1"
+
+PROGRAMS = ["mapbake", "kvpack", "dirpack", "spritebuild", "posebox", "wimbel-inspect"]
+
+# Every message each program prints, as its source writes it (printf
+# conversions stand for the variable parts), and the source files that hold
+# it. Each must appear in that program's manual page, and each must still be
+# in the source, so that neither can change without the other.
+MESSAGES = {
+    "mapbake": (["mapbake", "common"], [
+        "%i refs",
+        "wimbel-mapbake v.0.1b - TMX to map file converter, (c) the wimbel developers 2013"
+        "Usage: %s <TMX file> [Output WMAP]",
+        "Unable to open %s",
+        "TMX %s is invalid (empty)",
+        "%s is not a TMX",
+        "Fatal error: XML is not a supported tile encoding. Set layer format to "
+        "\u00bbBase64 zlib compressed\u00ab in map properties and try again",
+        "gzip compression of layer data is not supported. Select zlib instead in map->map properties",
+        "Unsupported layer format! Use zlib compressed Base64",
+        "base64Decode(): Unable to malloc(%zu)",
+        "%s: %s has no \"%s\" attribute",
+        "%s: the map has no \"%s\" attribute",
+        "%s: %s has a tile size of 0",
+        "%s: %s has an image of %d x %d pixels with %d x %d tiles, which does not give a tile count",
+        "%s: %s has %lld tiles, more than the %lld a tileset may have",
+        "%s: %s refers to the external tileset \"%s\", which is not supported; embed the tileset in the map",
+        "%s: %s has a size of %d x %d tiles, which does not fit a map file",
+        "%s: not enough memory to compress the layer before %s",
+        "%s: %s has no data element",
+        "%s: %s has zlib data that does not inflate",
+        "%s: %s has the data encoding \"%s\"; use base64 or csv",
+        "%s: %s has csv data with zlib compression; csv data cannot be compressed",
+        "%s: %s has data for fewer than its %d x %d tiles",
+        "%s: %s has a csv value above 4294967295",
+        "%s: %s has the tile %u, which belongs to no tileset before the layer",
+        "%s: %s has no layer before it to fold into",
+        "%s: %s has fewer tiles than the layer before it (%zu < %zu)",
+        "%s: warning: %s mixes tiles of several tilesets; it is stored without a tileset",
+        "%s: object \"%.256s\" stands on a map with a tile size of 0",
+        "%s: the map has more properties, objects or layers than a map file can hold",
+        "%s: not enough memory to compress the map",
+        "Unable to write %s",
+    ]),
+    "kvpack": (["kvpack", "common"], [
+        "Usage: %s <source directory> <output filename>",
+        "Error: Unable to open target %s (wb+)",
+        "Wrote section %s",
+        "Unable to open section %s",
+        "Unable to compile section %s: it holds a byte 0x00 or 0x01",
+        "Unable to open directory %s",
+        "No usable data, found, aborting...",
+        "Unable to write %s",
+        "deflateInit() failed",
+        "Malloc(%lld) failed",
+        "deflate() failed",
+    ]),
+    "dirpack": (["dirpack", "common"], [
+        "Usage: %s <source directory> <output filename>",
+        "Error: Unable to open target %s (wb+)",
+        "Unable to open directory %s",
+        "No usable data, found, aborting...",
+        "Path %s/%s is too long",
+        "Unable to open section %s",
+        "File %s is too large (2 GiB or more)",
+        "Archive %s would be too large (2 GiB or more)",
+        "File %s changed while packing",
+        "Unable to read %s",
+        "Unable to write %s",
+    ]),
+    "spritebuild": (["spritebuild", "common"], [
+        "Usage: %s <input> <output>",
+        "Unable to open %s",
+        "Output %s is the input %s",
+        "%s:%u: name longer than %d characters",
+        "%s:%u: more than %d frames in a direction",
+        "%s:%u: more than %d directions",
+        "%s:%u: integer outside -2147483648 to 2147483647",
+        "Unable to read %s",
+        "Unable to write %s",
+    ]),
+    # The viewer's own three messages and the diagnostics of the library it
+    # runs on, which reach the user through it.
+    "posebox": (["posebox", "libwimbel"], [
+        "Usage: %s <sprite> <direction>",
+        "libWimbel failed to init",
+        "Unable to open sprite %s",
+        "libwimbel: no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)",
+        "libwimbel: no display: %s",
+        "libwimbel: cannot open a window: %s",
+        "libwimbel: no renderer: %s",
+        "libwimbel: already started",
+        "libwimbel: %s: cannot open: %s",
+        "libwimbel: %s: not a regular file",
+        "libwimbel: %s: cannot read",
+        "libwimbel: %s: not a sprite file: %d bytes, a sprite file has %d",
+        "libwimbel: %s: not a sprite file: wrong magic",
+        "libwimbel: %s: the sheet name is not terminated",
+        "libwimbel: %s: the sheet name is empty",
+        "libwimbel: %s: cell size %dx%d is not positive",
+        "libwimbel: %s: direction %d is outside 0 to %d",
+        "libwimbel: %s: direction %d has no frames",
+        "libwimbel: %s: direction %d has %d frames, at most %d fit",
+        "libwimbel: %s: frame %d of direction %d has display time %d ms",
+        "libwimbel: %s: cannot load the sheet %s: %s",
+        "libwimbel: %s: %s: the sheet (%dx%d) is smaller than one cell (%dx%d)",
+        "libwimbel: %s: %s: frame %d of direction %d shows cell %d, the sheet has %d",
+        "libwimbel: %s: cannot make a texture of %s: %s",
+        "libwimbel: %s: scale %d does not fit",
+        "libwimbel: %s: out of memory",
+    ]),
+    # Its messages are not listed yet.
+    "wimbel-inspect": (["inspect"], []),
+}
+
+LIBRARY_PREFIX = "libwimbel: "
+CONVERSION = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXsc]")
+
+
+def run(command, **options):
+    options.setdefault("stdout", subprocess.PIPE)
+    options.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(command, text=True, **options)
+
+
+def install_into(prefix):
+    result = run(["cmake", "--install", BUILD, "--prefix", prefix])
+    if result.returncode != 0:
+        raise AssertionError("cmake --install failed:\n" + result.stdout + result.stderr)
+
+
+def string_literals(path):
+    """The C/C++ string literals of a source file, adjacent literals joined
+    as the compiler joins them, escapes decoded."""
+    text = open(path, encoding="utf-8").read()
+    literals = []
+    current = None  # bytes of the literal being joined, None between literals
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if text.startswith("//", i):
+            i = text.find("\n", i)
+            i = len(text) if i < 0 else i
+            continue
+        if text.startswith("/*", i):
+            i = text.index("*/", i) + 2
+            continue
+        if c == "'":
+            end = i + 1
+            while text[end] != "'":
+                end += 2 if text[end] == "\\" else 1
+            i = end + 1
+            if current is not None:
+                literals.append(current.decode("utf-8", "replace"))
+                current = None
+            continue
+        if c == '"':
+            piece = bytearray()
+            i += 1
+            while text[i] != '"':
+                if text[i] == "\\":
+                    e = text[i + 1]
+                    if e == "x":
+                        m = re.match(r"[0-9a-fA-F]+", text[i + 2:])
+                        piece.append(int(m.group(0), 16))
+                        i += 2 + len(m.group(0))
+                        continue
+                    piece += {"n": b"\n", "t": b"\t", "0": b"\0"}.get(e, e.encode())
+                    i += 2
+                else:
+                    piece += text[i].encode("utf-8")
+                    i += 1
+            i += 1
+            current = (current or b"") + bytes(piece)
+            continue
+        if not c.isspace() and current is not None:
+            literals.append(current.decode("utf-8", "replace"))
+            current = None
+        i += 1
+    if current is not None:
+        literals.append(current.decode("utf-8", "replace"))
+    return literals
+
+
+def source_literals(folders):
+    literals = []
+    for folder in folders:
+        directory = os.path.join(SOURCE, folder)
+        for name in sorted(os.listdir(directory)):
+            if name.endswith((".cpp", ".h")):
+                literals += string_literals(os.path.join(directory, name))
+    return literals
+
+
+def rendered_page(path):
+    """The page as a reader sees it, on one very long line per paragraph, with
+    the typographic hyphens, minus signs and quotes groff makes turned back
+    into ASCII and white space runs made single."""
+    result = run(["groff", "-man", "-k", "-Tutf8", "-P-cbou", "-rLL=5000n", path],
+                 env=dict(os.environ, LC_ALL="C.UTF-8"))
+    if result.returncode != 0:
+        raise AssertionError(f"groff failed on {path}: {result.stderr}")
+    text = re.sub(r".\x08", "", result.stdout)
+    for fancy, plain in (("\u2010", "-"), ("\u2212", "-"), ("\u2018", "'"), ("\u2019", "'"),
+                         ("\u201c", '"'), ("\u201d", '"')):
+        text = text.replace(fancy, plain)
+    return re.sub(r"\s+", " ", text)
+
+
+def message_pattern(message):
+    """A message with each printf conversion standing for one word of the page."""
+    parts = CONVERSION.split(message)
+    return re.compile(r"\S+".join(re.escape(part) for part in parts))
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.prefix = os.path.join(cls.scratch.name, "prefix")
+        install_into(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def installed(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def test_files_are_in_their_places(self):
+        expected = [os.path.join(BINDIR, p) for p in PROGRAMS]
+        expected += [os.path.join(MANDIR, "man1", p + ".1.gz") for p in PROGRAMS]
+        expected += [os.path.join(LIBDIR, "libwimbel.a"), os.path.join(INCLUDEDIR, "wimbel.h"),
+                     os.path.join(LIBDIR, "pkgconfig", "wimbel.pc")]
+        for relative in expected:
+            with self.subTest(relative):
+                self.assertTrue(os.path.isfile(self.installed(relative)), relative)
+        for program in PROGRAMS:
+            with self.subTest(program):
+                self.assertTrue(os.access(self.installed(BINDIR, program), os.X_OK))
+
+    def test_installed_manual_pages_are_the_pages_of_the_tree(self):
+        for program in PROGRAMS:
+            with self.subTest(program):
+                with gzip.open(self.installed(MANDIR, "man1", program + ".1.gz"), "rb") as packed:
+                    installed = packed.read()
+                with open(os.path.join(SOURCE, "man", program + ".1"), "rb") as page:
+                    self.assertEqual(installed, page.read())
+
+    def test_installed_programs_print_their_usage(self):
+        # (program, stream the usage line goes to, its text)
+        cases = [
+            ("mapbake", "stderr", "Usage: mapbake <TMX file> [Output WMAP]"),
+            ("kvpack", "stderr", "Usage: kvpack <source directory> <output filename>"),
+            ("dirpack", "stderr", "Usage: dirpack <source directory> <output filename>"),
+            ("spritebuild", "stderr", "Usage: spritebuild <input> <output>"),
+            ("posebox", "stdout", "Usage: posebox <sprite> <direction>"),
+        ]
+        for program, stream, usage in cases:
+            with self.subTest(program):
+                result = run([program], executable=self.installed(BINDIR, program))
+                self.assertEqual(result.returncode, 255)
+                self.assertIn(usage, getattr(result, stream))
+        # Runs at all; its usage line is checked with the program's own tests.
+        result = run([self.installed(BINDIR, "wimbel-inspect")])
+        self.assertGreaterEqual(result.returncode, 0, result.stderr)
+
+    def test_installed_programs_do_not_load_from_the_build_tree(self):
+        build = os.path.realpath(BUILD)
+        for program in PROGRAMS:
+            with self.subTest(program):
+                result = run(["readelf", "-d", self.installed(BINDIR, program)])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for line in result.stdout.splitlines():
+                    if "RPATH" in line or "RUNPATH" in line:
+                        self.assertNotIn(build, line)
+
+    def test_installed_tools_make_a_sprite_that_a_program_built_on_the_installed_library_loads(self):
+        # A C program compiled only from the installed header, archive and
+        # pkg-config file: the archive must stand alone and the header must
+        # be plain C.
+        work = os.path.join(self.scratch.name, "consumer")
+        os.makedirs(work)
+        program = os.path.join(work, "consumer.c")
+        with open(program, "w") as out:
+            out.write("#include <wimbel.h>\n"
+                      "int main(int argc, char** argv)\n"
+                      "{\n"
+                      "    if (argc < 2 || !w_init(\"consumer\", \"consumer\", 0))\n"
+                      "        return 1;\n"
+                      "    w_sprite* sprite = w_sprite_load(argv[1], 0, 1);\n"
+                      "    if (!sprite) {\n"
+                      "        w_quit();\n"
+                      "        return 2;\n"
+                      "    }\n"
+                      "    w_sprite_animate_start(sprite);\n"
+                      "    w_render_begin();\n"
+                      "    w_sprite_draw(sprite);\n"
+                      "    w_render_end();\n"
+                      "    w_quit();\n"
+                      "    return 0;\n"
+                      "}\n")
+        flags = run(["pkg-config", "--cflags", "--libs", "wimbel"],
+                    env=dict(os.environ, PKG_CONFIG_PATH=self.installed(LIBDIR, "pkgconfig")))
+        self.assertEqual(flags.returncode, 0, flags.stderr)
+        sanitize = ["-fsanitize=address,undefined"] if SANITIZE else []
+        binary = os.path.join(work, "consumer")
+        built = run([CC, "-std=c99", "-Wall", "-Werror", program, "-o", binary] + sanitize +
+                    flags.stdout.split())
+        self.assertEqual(built.returncode, 0, built.stderr)
+
+        shutil.copy(os.path.join(SOURCE, "examples", "spritebuild", "hero.txt"), work)
+        shutil.copy(os.path.join(SOURCE, "examples", "spritebuild", "hero.png"), work)
+        sprite = os.path.join(work, "hero.spr")
+        made = run([self.installed(BINDIR, "spritebuild"), os.path.join(work, "hero.txt"), sprite])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        loaded = run([binary, sprite], env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        self.assertEqual((loaded.returncode, loaded.stderr), (0, ""))
+
+
+class ManualPages(unittest.TestCase):
+    @staticmethod
+    def page(program):
+        return os.path.join(SOURCE, "man", program + ".1")
+
+    def test_pages_render_without_warnings(self):
+        for program in PROGRAMS:
+            with self.subTest(program):
+                result = run(["groff", "-man", "-k", "-ww", "-z", "-Tutf8", self.page(program)],
+                             env=dict(os.environ, LC_ALL="C.UTF-8"))
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_pages_describe_their_program(self):
+        sections = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "DIAGNOSTICS"]
+        for program in PROGRAMS:
+            with self.subTest(program):
+                text = rendered_page(self.page(program))
+                for section in sections:
+                    self.assertIn(f" {section} ", text)
+                self.assertIn(f"NAME {program} - ", text)
+                synopsis = text[text.index(" SYNOPSIS "):text.index(" DESCRIPTION ")]
+                self.assertIn(f" {program} ", synopsis)
+                self.assertIn("255", text[text.index(" EXIT STATUS "):])
+
+    def test_pages_name_every_message_of_their_program(self):
+        for program, (folders, messages) in MESSAGES.items():
+            text = rendered_page(self.page(program))
+            for message in messages:
+                with self.subTest(program=program, message=message):
+                    self.assertRegex(text, message_pattern(message))
+
+    def test_listed_messages_are_those_of_the_source(self):
+        # Each fixed part of a listed message, between its conversions, must
+        # be part of one of the program's string literals; a message changed
+        # in the source then fails here until its page and this list follow.
+        for program, (folders, messages) in MESSAGES.items():
+            literals = source_literals(folders)
+            if any(m.startswith(LIBRARY_PREFIX) for m in messages):
+                self.assertTrue(any(LIBRARY_PREFIX in literal for literal in literals))
+            for message in messages:
+                # The library puts its prefix in front of every diagnostic.
+                if message.startswith(LIBRARY_PREFIX):
+                    message = message[len(LIBRARY_PREFIX):]
+                for part in CONVERSION.split(message):
+                    part = part.strip(" :")
+                    if len(part) < 3:
+                        continue
+                    with self.subTest(program=program, part=part):
+                        self.assertTrue(any(part in literal for literal in literals),
+                                        f"{part!r} is in no string of {folders}")
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        result = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                      "-B", cls.scratch.name])
+        if result.returncode != 0:
+            raise AssertionError("cpack failed:\n" + result.stdout + result.stderr)
+        packages = [name for name in os.listdir(cls.scratch.name) if name.endswith(".deb")]
+        if len(packages) != 1:
+            raise AssertionError(f"cpack made {packages}")
+        cls.package = os.path.join(cls.scratch.name, packages[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def field(self, name):
+        result = run(["dpkg-deb", "--field", self.package, name])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "wimbel-tools")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertNotEqual(self.field("Maintainer"), "")
+        self.assertNotEqual(self.field("Description"), "")
+
+    def test_depends_names_the_runtime_packages_the_programs_load(self):
+        # "libmxml1 (>= 3.0), zlib1g (>= 1:1.2.0) | foo" gives libmxml1, zlib1g, foo.
+        names = set()
+        for alternative in re.split(r"[,|]", self.field("Depends")):
+            names.add(alternative.split("(")[0].strip())
+        for package in ["libc6", "libstdc++6", "zlib1g", "libmxml1", "libsdl2-2.0-0",
+                        "libsdl2-image-2.0-0"]:
+            with self.subTest(package):
+                self.assertIn(package, names)
+
+    def test_contents(self):
+        result = run(["dpkg-deb", "--contents", self.package])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        paths = {line.split()[-1].lstrip(".") for line in result.stdout.splitlines()}
+        expected = [f"/usr/{BINDIR}/{p}" for p in PROGRAMS]
+        expected += [f"/usr/{MANDIR}/man1/{p}.1.gz" for p in PROGRAMS]
+        expected += [f"/usr/{LIBDIR}/libwimbel.a", f"/usr/{INCLUDEDIR}/wimbel.h",
+                     f"/usr/{LIBDIR}/pkgconfig/wimbel.pc"]
+        for path in expected:
+            with self.subTest(path):
+                self.assertIn(path, paths)
+
+
+if __name__ == "__main__":
+    unittest.main()
