@@ -55,40 +55,40 @@ struct DocumentDeleter {
 };
 using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
 
-// Opens path for reading when it is a regular file. Otherwise why says what
-// is wrong: "is not a regular file", or "cannot be opened: <reason>".
-FileHandle openDocumentFile(const std::string& path, std::string& why)
+enum class FileProblem { none, cannotOpen, notRegular, notPng };
+
+// Opens path for reading when it is a regular file; otherwise problem says
+// why, with the error number in error for a file that cannot be opened.
+FileHandle openDocumentFile(const std::string& path, FileProblem& problem, int& error)
 {
     struct stat info;
     FileHandle file(openRegularFile(path.c_str(), info));
+    problem = FileProblem::none;
     if (!file) {
-        const int error = errno;
-        if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            why = "is not a regular file";
-        else
-            why = std::string("cannot be opened: ") + std::strerror(error);
+        error = errno;
+        const bool exists = stat(path.c_str(), &info) == 0;
+        problem = exists && !S_ISREG(info.st_mode) ? FileProblem::notRegular : FileProblem::cannotOpen;
     }
     return file;
 }
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
-// with width and height as big-endian words); false with a reason otherwise.
-bool readPngSize(const std::string& path, int64_t& width, int64_t& height, std::string& why)
+// with width and height as big-endian words).
+FileProblem readPngSize(const std::string& path, int64_t& width, int64_t& height, int& error)
 {
-    FileHandle file = openDocumentFile(path, why);
+    FileProblem problem = FileProblem::none;
+    FileHandle file = openDocumentFile(path, problem, error);
     if (!file)
-        return false;
+        return problem;
     static const uint8_t signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
     uint8_t header[24];
     if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
         std::memcmp(header, signature, sizeof signature) != 0 ||
-        std::memcmp(header + 12, "IHDR", 4) != 0) {
-        why = "is not a PNG image";
-        return false;
-    }
+        std::memcmp(header + 12, "IHDR", 4) != 0)
+        return FileProblem::notPng;
     width = loadBigEndian32(header + 16);
     height = loadBigEndian32(header + 20);
-    return true;
+    return FileProblem::none;
 }
 
 bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
@@ -110,10 +110,21 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         }
         int64_t fileWidth = 0;
         int64_t fileHeight = 0;
-        std::string why;
-        if (!readPngSize(resolvePath(directory, source), fileWidth, fileHeight, why)) {
+        int error = 0;
+        switch (readPngSize(resolvePath(directory, source), fileWidth, fileHeight, error)) {
+        case FileProblem::none:
+            break;
+        case FileProblem::cannotOpen:
             reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
-                           "file \"%s\" %s", what, source, why.c_str());
+                           "file \"%s\" cannot be opened: %s", what, source, std::strerror(error));
+            return false;
+        case FileProblem::notRegular:
+            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
+                           "file \"%s\" is not a regular file", what, source);
+            return false;
+        case FileProblem::notPng:
+            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
+                           "file \"%s\" is not a PNG image", what, source);
             return false;
         }
         if (!hasWidth)
@@ -195,10 +206,14 @@ bool readExternalTileset(ConverterState& state, const char* source, int32_t firs
     char what[300];
     std::snprintf(what, sizeof what, "tileset \"%.256s\"", source);
     const std::string path = resolvePath(state.inputDirectory, source);
-    std::string why;
-    FileHandle file = openDocumentFile(path, why);
+    FileProblem problem = FileProblem::none;
+    int error = 0;
+    FileHandle file = openDocumentFile(path, problem, error);
     if (!file) {
-        reportMapError(state, "%s %s", what, why.c_str());
+        if (problem == FileProblem::notRegular)
+            reportMapError(state, "%s is not a regular file", what);
+        else
+            reportMapError(state, "%s cannot be opened: %s", what, std::strerror(error));
         return false;
     }
     std::string diagnostic;

@@ -132,6 +132,7 @@ TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
     writeText(dir.file("nosize.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"gone.png\"/></tileset>");
     writeText(dir.file("notpng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"fake.png\"/></tileset>");
     writeText(dir.file("fake.png"), "GIF89a, not a PNG image at all");
+    writeText(dir.file("dirimage.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"folder.tsx\"/></tileset>");
     writeText(dir.file("notile.tsx"), "<tileset tileheight=\"16\"/>");
     const struct {
         const char* source;
@@ -147,6 +148,8 @@ TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
                        "its file \"gone.png\" cannot be opened: No such file or directory"},
         {"notpng.tsx", "tileset \"notpng.tsx\" has an image without \"width\" and \"height\", and "
                        "its file \"fake.png\" is not a PNG image"},
+        {"dirimage.tsx", "tileset \"dirimage.tsx\" has an image without \"width\" and \"height\", and "
+                         "its file \"folder.tsx\" is not a regular file"},
         {"notile.tsx", "tileset \"notile.tsx\" has no \"tilewidth\" attribute"},
     };
     for (const auto& c : cases) {
