@@ -2,8 +2,8 @@
 // document checked by a JSON parser, and wimbel-inspect run on map files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 
 #include "mapfixture.h"
@@ -49,6 +49,19 @@ RunResult inspector(const std::vector<std::string>& args)
 bool inspectorReady()
 {
     return inspector({}).status != 0;
+}
+
+// "FILE: offset N: what"
+bool isViolationLine(const std::string& line, const std::string& file)
+{
+    const std::string lead = file + ": offset ";
+    if (line.compare(0, lead.size(), lead) != 0)
+        return false;
+    size_t at = lead.size();
+    const size_t digits = at;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])))
+        ++at;
+    return at > digits && line.compare(at, 2, ": ") == 0 && line.size() > at + 2;
 }
 
 Bytes villageMap(const TempDir& dir)
@@ -182,11 +195,8 @@ TEST(InspectProgram, DamagedMapListsItsViolationsAndFails)
     const RunResult r = inspector({cut, bad});
     EXPECT_EQ(r.status, 255);
     std::istringstream lines(r.err);
-    const std::regex shape("(.*): offset [0-9]+: .+");
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(line, m, shape) && (m[1] == cut || m[1] == bad)) << line;
-    }
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(isViolationLine(line, cut) || isViolationLine(line, bad)) << line;
     for (const std::string& line :
          {cut + ": offset 164: object table block of 43 bytes runs past the end of the file (36 bytes left)\n",
           bad + ": offset 312: 1 bytes after the last section\n",
