@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "archivefilereader.h"
+#include "dirpack/archiveformat.h"
 #include "report.h"
-#include "wholefile.h"
+#include "inputs.h"
 
 namespace {
 
@@ -293,12 +294,15 @@ bool extractArchive(const char* directory, const char* archivePath)
     if (!readWholeFile(archivePath, bytes))
         return false;
     const ByteView file = viewOf(bytes);
+    uint32_t magic = 0;
+    if (!bigEndian32At(file, 0, magic) || magic != archiveMagic1) {
+        std::fprintf(stderr, "%s: not an archive (no archive magic at offset 0); nothing extracted\n", archivePath);
+        return false;
+    }
     DecodedArchive archive;
     FormatReport report;
     if (!decodeArchiveFile(file, archive, report)) {
-        for (const Violation& violation : report.violations)
-            std::fprintf(stderr, "%s: offset %llu: %s\n", archivePath,
-                         static_cast<unsigned long long>(violation.offset), violation.what.c_str());
+        printViolations(archivePath, report);
         std::fprintf(stderr, "%s: not a well-formed archive; nothing extracted\n", archivePath);
         return false;
     }

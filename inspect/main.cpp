@@ -13,7 +13,7 @@
 #include "report.h"
 #include "spritebuild/spritefile.h"
 #include "views.h"
-#include "wholefile.h"
+#include "inputs.h"
 
 namespace {
 
@@ -74,9 +74,7 @@ bool inspectFile(const char* path, const ViewOptions& options)
     }
     // The summary comes first, so that the violations follow what was read.
     std::fflush(stdout);
-    for (const Violation& violation : report.violations)
-        std::fprintf(stderr, "%s: offset %llu: %s\n", path, static_cast<unsigned long long>(violation.offset),
-                     violation.what.c_str());
+    printViolations(path, report);
     return wellFormed(report);
 }
 

@@ -1,5 +1,6 @@
-#include "wholefile.h"
+#include "inputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,4 +68,16 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
     bytes.resize(got);
     close(fd);
     return true;
+}
+
+void printViolations(const char* path, const FormatReport& report)
+{
+    std::vector<const Violation*> ordered;
+    for (const Violation& violation : report.violations)
+        ordered.push_back(&violation);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Violation* a, const Violation* b) { return a->offset < b->offset; });
+    for (const Violation* violation : ordered)
+        std::fprintf(stderr, "%s: offset %llu: %s\n", path, static_cast<unsigned long long>(violation->offset),
+                     violation->what.c_str());
 }
