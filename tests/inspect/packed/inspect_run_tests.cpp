@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +46,17 @@ bool contains(const std::string& text, const std::string& part)
 // unknown-format message, each naming the file as given.
 void expectOnlyViolationLines(const std::string& err, const std::string& path)
 {
-    const std::regex line("(offset [0-9]+: .+|unknown format: .+)");
     std::istringstream lines(err);
     std::string text;
     int count = 0;
     while (std::getline(lines, text)) {
         ++count;
         ASSERT_EQ(text.compare(0, path.size() + 2, path + ": "), 0) << text;
-        EXPECT_TRUE(std::regex_match(text.substr(path.size() + 2), line)) << text;
+        const std::string rest = text.substr(path.size() + 2);
+        const size_t digits = rest.find_first_not_of("0123456789", 7);
+        const bool violation = rest.compare(0, 7, "offset ") == 0 && digits > 7 && digits != std::string::npos &&
+                               rest.compare(digits, 2, ": ") == 0 && rest.size() > digits + 2;
+        EXPECT_TRUE(violation || rest.compare(0, 16, "unknown format: ") == 0) << text;
     }
     EXPECT_GT(count, 0);
 }
