@@ -24,3 +24,8 @@ inline bool wellFormed(const FormatReport& report)
 {
     return report.violations.empty();
 }
+
+// Text from a file (a name, a key, a path) made fit for a one-line message:
+// the backslash, the double quote and bytes outside printable ASCII are
+// written as C escapes.
+std::string escapedText(const std::string& text);

@@ -1,1 +1,70 @@
-// placeholder
+#include "views.h"
+
+#include "archivefilereader.h"
+#include "json.h"
+
+namespace {
+
+// One line per entry, as "tar -tv" lists an archive: size, offset in the
+// data area, path.
+void printSummary(const DecodedArchive& archive, std::FILE* out)
+{
+    uint64_t dataBytes = 0;
+    for (const DecodedArchiveEntry& entry : archive.entries)
+        dataBytes += entry.size;
+    std::fprintf(out, "archive: %u file%s, %llu bytes of data, archive length %u\n", archive.fileCount,
+                 archive.fileCount == 1 ? "" : "s", static_cast<unsigned long long>(dataBytes),
+                 archive.archiveLength);
+    std::fprintf(out, "%10s %10s  %s\n", "size", "offset", "path");
+    for (const DecodedArchiveEntry& entry : archive.entries)
+        std::fprintf(out, "%10u %10u  %s\n", entry.size, entry.offset, escapedText(entry.path).c_str());
+}
+
+void printJson(const DecodedArchive& archive, std::FILE* out)
+{
+    JsonWriter json = makeJsonWriter(out);
+    jsonBeginObject(json);
+    jsonKey(json, "format");
+    jsonString(json, "archive");
+    jsonKey(json, "magic1");
+    jsonNumber(json, archive.magic1);
+    jsonKey(json, "magic2");
+    jsonNumber(json, archive.magic2);
+    jsonKey(json, "fileCount");
+    jsonNumber(json, archive.fileCount);
+    jsonKey(json, "dataStart");
+    jsonNumber(json, static_cast<int64_t>(archive.dataStart));
+    jsonKey(json, "entries");
+    jsonBeginArray(json);
+    for (const DecodedArchiveEntry& entry : archive.entries) {
+        jsonBeginObject(json);
+        jsonKey(json, "path");
+        jsonString(json, entry.path);
+        jsonKey(json, "offset");
+        jsonNumber(json, entry.offset);
+        jsonKey(json, "size");
+        jsonNumber(json, entry.size);
+        jsonKey(json, "reserved");
+        jsonNumber(json, entry.reserved);
+        jsonEndObject(json);
+    }
+    jsonEndArray(json);
+    jsonKey(json, "archiveLength");
+    jsonNumber(json, archive.archiveLength);
+    jsonKey(json, "trailerMagic");
+    jsonNumber(json, archive.trailerMagic);
+    jsonEndObject(json);
+    jsonFinish(json);
+}
+
+}  // namespace
+
+void inspectArchiveFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+{
+    DecodedArchive archive;
+    decodeArchiveFile(file, archive, report);
+    if (options.json)
+        printJson(archive, out);
+    else
+        printSummary(archive, out);
+}

@@ -1,1 +1,332 @@
-// placeholder
+// Extraction: an entry's stored path (the packed directory as it was typed,
+// joined with the file's name) is taken relative to the target directory,
+// so "assets/x" and "./assets/x" both land on DIR/assets/x. Empty and "."
+// components are dropped. A path that is absolute, holds a ".." component
+// or ends in no file name would leave the directory or name nothing there;
+// such an archive is refused as a whole before anything is written.
+//
+// Every directory on the way is opened relative to the one before it and
+// never through a symbolic link, so a link already inside the target
+// directory cannot lead a file out of it.
+#include "extract.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "archivefilereader.h"
+#include "dirpack/archiveformat.h"
+#include "report.h"
+#include "inputs.h"
+
+namespace {
+
+struct PlannedFile {
+    size_t entry = 0;                     // index into the archive's entries
+    std::vector<std::string> directories;  // the components before the name
+    std::string name;
+    std::string shown;  // DIR/relative path, for messages
+};
+
+// Something this run made under the target directory, found again by its
+// components and removed only while it is still the same file.
+struct MadeNode {
+    std::vector<std::string> directories;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct ExtractRun {
+    const char* archivePath = nullptr;
+    const char* directory = nullptr;
+    int rootFd = -1;
+    std::vector<MadeNode> files;
+    std::vector<MadeNode> directories;  // in the order they were made
+};
+
+// Splits a stored path into the components it names under the target
+// directory. False, with the reason, when it would leave the directory.
+bool relativeComponents(const std::string& path, std::vector<std::string>& components, const char*& reason)
+{
+    components.clear();
+    if (!path.empty() && path[0] == '/') {
+        reason = "is absolute";
+        return false;
+    }
+    size_t start = 0;
+    std::string last;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        last = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (last == "..") {
+            reason = "holds a \"..\" component";
+            return false;
+        }
+        if (!last.empty() && last != ".")
+            components.push_back(last);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (last.empty() || last == ".") {
+        reason = "ends in no file name";
+        return false;
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& components, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += '/';
+        text += components[i];
+    }
+    return text;
+}
+
+// Turns every entry into the place it lands on; refuses paths that leave
+// the directory, two entries on one path, and a path that one entry needs
+// as a file and another as a directory.
+bool planFiles(const DecodedArchive& archive, const ExtractRun& run, std::vector<PlannedFile>& plan)
+{
+    std::set<std::string> files;
+    std::set<std::string> directories;
+    std::vector<std::string> components;
+    for (size_t i = 0; i < archive.entries.size(); ++i) {
+        const std::string& path = archive.entries[i].path;
+        const char* reason = "";
+        if (!relativeComponents(path, components, reason)) {
+            std::fprintf(stderr, "%s: entry %zu: the path \"%s\" %s, so it would leave %s; nothing extracted\n",
+                         run.archivePath, i, escapedText(path).c_str(), reason, run.directory);
+            return false;
+        }
+        const std::string whole = joined(components, components.size());
+        bool conflict = files.count(whole) > 0 || directories.count(whole) > 0;
+        for (size_t k = 1; k < components.size() && !conflict; ++k)
+            conflict = files.count(joined(components, k)) > 0;
+        if (conflict) {
+            std::fprintf(stderr,
+                         "%s: entry %zu: the path \"%s\" lands where an earlier entry's file or directory "
+                         "does; nothing extracted\n",
+                         run.archivePath, i, escapedText(path).c_str());
+            return false;
+        }
+        files.insert(whole);
+        for (size_t k = 1; k < components.size(); ++k)
+            directories.insert(joined(components, k));
+        PlannedFile file;
+        file.entry = i;
+        file.name = components.back();
+        components.pop_back();
+        file.directories = components;
+        file.shown = std::string(run.directory) + "/" + whole;
+        plan.push_back(std::move(file));
+    }
+    return true;
+}
+
+int openDirectoryAt(int fd, const std::string& name)
+{
+    return openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Opens the directory that components name under the target directory,
+// following no symbolic link; with `make`, creates what is missing and
+// records it in run. Returns a descriptor or -1 (errno set).
+int openDirectories(ExtractRun& run, const std::vector<std::string>& components, size_t count, bool make)
+{
+    int fd = dup(run.rootFd);
+    for (size_t i = 0; i < count && fd >= 0; ++i) {
+        int next = openDirectoryAt(fd, components[i]);
+        if (next < 0 && errno == ENOENT && make && mkdirat(fd, components[i].c_str(), 0777) == 0) {
+            next = openDirectoryAt(fd, components[i]);
+            struct stat info {};
+            if (next >= 0 && fstat(next, &info) == 0) {
+                MadeNode made;
+                made.directories.assign(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(i));
+                made.name = components[i];
+                made.device = info.st_dev;
+                made.inode = info.st_ino;
+                run.directories.push_back(std::move(made));
+            }
+        }
+        const int error = errno;
+        close(fd);
+        fd = next;
+        errno = error;
+    }
+    return fd;
+}
+
+// Removes what this run made, files first, then the directories it created
+// (only while they are empty), newest first.
+void removeMade(ExtractRun& run)
+{
+    for (size_t i = run.files.size(); i-- > 0;) {
+        const MadeNode& made = run.files[i];
+        const int parent = openDirectories(run, made.directories, made.directories.size(), false);
+        struct stat info {};
+        if (parent >= 0 && fstatat(parent, made.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_dev == made.device && info.st_ino == made.inode)
+            unlinkat(parent, made.name.c_str(), 0);
+        if (parent >= 0)
+            close(parent);
+    }
+    for (size_t i = run.directories.size(); i-- > 0;) {
+        const MadeNode& made = run.directories[i];
+        const int parent = openDirectories(run, made.directories, made.directories.size(), false);
+        struct stat info {};
+        if (parent >= 0 && fstatat(parent, made.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode) && info.st_dev == made.device && info.st_ino == made.inode)
+            unlinkat(parent, made.name.c_str(), AT_REMOVEDIR);
+        if (parent >= 0)
+            close(parent);
+    }
+}
+
+bool writeAll(int fd, ByteView contents)
+{
+    size_t done = 0;
+    while (done < contents.size) {
+        const ssize_t n = write(fd, contents.data + done, contents.size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates (or truncates, when a regular file is already there) one file and
+// writes its contents.
+bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
+{
+    const int parent = openDirectories(run, file.directories, file.directories.size(), true);
+    if (parent < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            std::fprintf(stderr, "%s: %s: a directory on the way is a symbolic link or not a directory\n",
+                         run.archivePath, file.shown.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot make the directories of %s: %s\n", run.archivePath, file.shown.c_str(),
+                         std::strerror(errno));
+        return false;
+    }
+    const char* name = file.name.c_str();
+    int fd = openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool existed = false;
+    if (fd < 0 && errno == EEXIST) {
+        // Non-blocking, so that a FIFO in the way cannot stall the run.
+        fd = openat(parent, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        existed = true;
+    }
+    const int openError = errno;
+    close(parent);
+    if (fd < 0) {
+        if (openError == ELOOP)
+            std::fprintf(stderr, "%s: %s is a symbolic link, which is not followed\n", run.archivePath,
+                         file.shown.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot create %s: %s\n", run.archivePath, file.shown.c_str(),
+                         std::strerror(openError));
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "%s: %s is already there and is not a regular file\n", run.archivePath,
+                     file.shown.c_str());
+        close(fd);
+        return false;
+    }
+    MadeNode made;
+    made.directories = file.directories;
+    made.name = file.name;
+    made.device = info.st_dev;
+    made.inode = info.st_ino;
+    run.files.push_back(std::move(made));
+    bool ok = !existed || ftruncate(fd, 0) == 0;
+    ok = ok && writeAll(fd, contents);
+    const int writeError = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+    } else {
+        errno = writeError;
+    }
+    if (!ok)
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", run.archivePath, file.shown.c_str(), std::strerror(errno));
+    return ok;
+}
+
+// Opens the target directory, making it when it does not exist.
+bool openTarget(ExtractRun& run, bool& made)
+{
+    made = false;
+    if (mkdir(run.directory, 0777) == 0)
+        made = true;
+    else if (errno != EEXIST) {
+        std::fprintf(stderr, "%s: cannot make the directory: %s\n", run.directory, std::strerror(errno));
+        return false;
+    }
+    run.rootFd = open(run.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (run.rootFd < 0) {
+        std::fprintf(stderr, "%s: cannot open the directory: %s\n", run.directory, std::strerror(errno));
+        if (made)
+            rmdir(run.directory);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool extractArchive(const char* directory, const char* archivePath)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(archivePath, bytes))
+        return false;
+    const ByteView file = viewOf(bytes);
+    uint32_t magic = 0;
+    if (!bigEndian32At(file, 0, magic) || magic != archiveMagic1) {
+        std::fprintf(stderr, "%s: not an archive (no archive magic at offset 0); nothing extracted\n", archivePath);
+        return false;
+    }
+    DecodedArchive archive;
+    FormatReport report;
+    if (!decodeArchiveFile(file, archive, report)) {
+        printViolations(archivePath, report);
+        std::fprintf(stderr, "%s: not a well-formed archive; nothing extracted\n", archivePath);
+        return false;
+    }
+
+    ExtractRun run;
+    run.archivePath = archivePath;
+    run.directory = directory;
+    std::vector<PlannedFile> plan;
+    if (!planFiles(archive, run, plan))
+        return false;
+    bool madeTarget = false;
+    if (!openTarget(run, madeTarget))
+        return false;
+    bool ok = true;
+    for (const PlannedFile& planned : plan) {
+        if (!writeFile(run, planned, archiveContents(file, archive.entries[planned.entry]))) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        removeMade(run);
+    close(run.rootFd);
+    if (!ok && madeTarget)
+        rmdir(directory);
+    return ok;
+}

@@ -1,4 +1,121 @@
-int main()
+// wimbel-inspect: shows what a map file, table file, archive or sprite file
+// holds and checks every structural rule of its format, or writes an
+// archive's files out under a directory.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bytes.h"
+#include "dirpack/archiveformat.h"
+#include "extract.h"
+#include "kvpack/tableformat.h"
+#include "mapbake/mapfile.h"
+#include "report.h"
+#include "spritebuild/spritefile.h"
+#include "views.h"
+#include "inputs.h"
+
+namespace {
+
+enum class FileFormat { unknown, map, table, archive, sprite };
+
+// The format is told by the magic at offset 0. An archive is known by its
+// first magic alone, so that a damaged second magic is reported as a
+// violation of the archive rather than as an unknown file.
+FileFormat detectFormat(ByteView file)
 {
-    return 0;
+    uint32_t bigEndian = 0;
+    uint32_t littleEndian = 0;
+    if (!bigEndian32At(file, 0, bigEndian) || !littleEndian32At(file, 0, littleEndian))
+        return FileFormat::unknown;
+    if (bigEndian == kMapMagic)
+        return FileFormat::map;
+    if (bigEndian == kTableMagic)
+        return FileFormat::table;
+    if (bigEndian == archiveMagic1)
+        return FileFormat::archive;
+    if (littleEndian == kSpriteMagic)
+        return FileFormat::sprite;
+    return FileFormat::unknown;
+}
+
+int usage(const char* program)
+{
+    std::fprintf(stderr, "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n", program, program);
+    return -1;
+}
+
+// Inspects one file: its summary or JSON document to standard output, its
+// violations to standard error. True when it was read and is well formed.
+bool inspectFile(const char* path, const ViewOptions& options)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes))
+        return false;
+    const ByteView file = viewOf(bytes);
+    FormatReport report;
+    switch (detectFormat(file)) {
+    case FileFormat::map:
+        inspectMapFile(file, options, stdout, report);
+        break;
+    case FileFormat::table:
+        inspectTableFile(file, options, stdout, report);
+        break;
+    case FileFormat::archive:
+        inspectArchiveFile(file, options, stdout, report);
+        break;
+    case FileFormat::sprite:
+        inspectSpriteFile(file, options, stdout, report);
+        break;
+    case FileFormat::unknown:
+        std::fprintf(stderr, "%s: unknown format: no map, table, archive or sprite file magic at offset 0\n",
+                     path);
+        return false;
+    }
+    // The summary comes first, so that the violations follow what was read.
+    std::fflush(stdout);
+    printViolations(path, report);
+    return wellFormed(report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* program = argc > 0 && argv[0] ? argv[0] : "wimbel-inspect";
+    if (argc >= 2 && std::strcmp(argv[1], "--extract") == 0) {
+        if (argc != 4)
+            return usage(program);
+        return extractArchive(argv[2], argv[3]) ? 0 : -1;
+    }
+
+    ViewOptions options;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
+        if (std::strcmp(argv[first], "--") == 0) {
+            ++first;
+            break;
+        }
+        if (std::strcmp(argv[first], "--json") != 0)
+            return usage(program);
+        options.json = true;
+    }
+    if (first == argc)
+        return usage(program);
+
+    bool allWellFormed = true;
+    const bool several = argc - first > 1;
+    for (int i = first; i < argc; ++i) {
+        // Several summaries are told apart by a heading; JSON documents
+        // stand one to a line, in the order of the arguments.
+        if (several && !options.json)
+            std::printf("%s==> %s <==\n", i == first ? "" : "\n", argv[i]);
+        if (!inspectFile(argv[i], options))
+            allWellFormed = false;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write to standard output\n", program);
+        return -1;
+    }
+    return allWellFormed ? 0 : -1;
 }

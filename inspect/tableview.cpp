@@ -1,1 +1,90 @@
-// placeholder
+#include "views.h"
+
+#include "json.h"
+#include "tablefilereader.h"
+
+namespace {
+
+void printSummary(const DecodedTable& table, std::FILE* out)
+{
+    std::fprintf(out, "table file: %u section%s\n", table.sectionCount, table.sectionCount == 1 ? "" : "s");
+    for (size_t i = 0; i < table.sections.size(); ++i) {
+        const DecodedSection& section = table.sections[i];
+        std::fprintf(out,
+                     "section %zu \"%s\" at %llu: %u entr%s, strings %u bytes (%u packed), index %llu bytes (%u packed)\n",
+                     i,
+                     escapedText(section.name).c_str(), static_cast<unsigned long long>(section.offset),
+                     section.entryCount, section.entryCount == 1 ? "y" : "ies", section.stringsLength,
+                     section.packedStringsLength,
+                     static_cast<unsigned long long>(uint64_t{section.entryCount} * 12), section.packedIndexLength);
+        for (const DecodedTableEntry& entry : section.entries)
+            std::fprintf(out, "  \"%s\" = \"%s\"\n", escapedText(entry.key).c_str(),
+                         escapedText(entry.value).c_str());
+        if (!section.unassigned.empty())
+            std::fprintf(out, "  text of no entry: \"%s\"\n", escapedText(section.unassigned).c_str());
+    }
+}
+
+void printJson(const DecodedTable& table, std::FILE* out)
+{
+    JsonWriter json = makeJsonWriter(out);
+    jsonBeginObject(json);
+    jsonKey(json, "format");
+    jsonString(json, "table");
+    jsonKey(json, "magic");
+    jsonNumber(json, table.magic);
+    jsonKey(json, "sectionCount");
+    jsonNumber(json, table.sectionCount);
+    jsonKey(json, "sections");
+    jsonBeginArray(json);
+    for (const DecodedSection& section : table.sections) {
+        jsonBeginObject(json);
+        jsonKey(json, "offset");
+        jsonNumber(json, static_cast<int64_t>(section.offset));
+        jsonKey(json, "name");
+        jsonString(json, section.name);
+        jsonKey(json, "entryCount");
+        jsonNumber(json, section.entryCount);
+        jsonKey(json, "packedStringsLength");
+        jsonNumber(json, section.packedStringsLength);
+        jsonKey(json, "stringsLength");
+        jsonNumber(json, section.stringsLength);
+        jsonKey(json, "packedIndexLength");
+        jsonNumber(json, section.packedIndexLength);
+        jsonKey(json, "entries");
+        jsonBeginArray(json);
+        for (const DecodedTableEntry& entry : section.entries) {
+            jsonBeginObject(json);
+            jsonKey(json, "keyHash");
+            jsonNumber(json, entry.keyHash);
+            jsonKey(json, "keyOffset");
+            jsonNumber(json, entry.keyOffset);
+            jsonKey(json, "valueOffset");
+            jsonNumber(json, entry.valueOffset);
+            jsonKey(json, "key");
+            jsonString(json, entry.key);
+            jsonKey(json, "value");
+            jsonString(json, entry.value);
+            jsonEndObject(json);
+        }
+        jsonEndArray(json);
+        jsonKey(json, "unassigned");
+        jsonString(json, section.unassigned);
+        jsonEndObject(json);
+    }
+    jsonEndArray(json);
+    jsonEndObject(json);
+    jsonFinish(json);
+}
+
+}  // namespace
+
+void inspectTableFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+{
+    DecodedTable table;
+    decodeTableFile(file, table, report);
+    if (options.json)
+        printJson(table, out);
+    else
+        printSummary(table, out);
+}

@@ -1,5 +1,6 @@
-// An independent reader of table files, written from the format's layout
-// (not from kvpack's code), used to decode what kvpack writes.
+// The tests' view of table files, decoded by the reader library (written
+// from the format's layout, not from kvpack's code): every file and record
+// that kvpack's tests decode is also checked against every structural rule.
 #pragma once
 
 #include "testsupport.h"
@@ -37,9 +38,10 @@ struct ReadTable {
 };
 
 // Decodes one record starting at offset and moves offset behind it. False,
-// with a reason in error, when the record is cut short, a stream does not
-// inflate to exactly its stated length, the name's last byte is not NUL or
-// an offset points outside the strings block.
+// with the violations in error, when the record breaks any rule of the
+// format: cut short, a stream that does not inflate to exactly its stated
+// length, a name without its NUL padding, index entries that disagree with
+// the strings block.
 bool readSectionRecord(const Bytes& file, size_t& offset, ReadSection& section, std::string& error);
 
 // Decodes a whole table file; also false when the magic is wrong, fewer

@@ -1,6 +1,9 @@
 #include "spritereader.h"
 
+#include <gtest/gtest.h>
 #include <sstream>
+
+#include "spritefilereader.h"
 
 std::string SpriteView::name() const
 {
@@ -22,24 +25,25 @@ void SpriteView::setName(const std::string& text)
 
 bool decodeSprite(const Bytes& file, SpriteView& sprite)
 {
-    if (file.size() != 4292)
-        return false;
-    auto word = [&](size_t offset) { return static_cast<int32_t>(le32(file, offset)); };
-    sprite.magic = le32(file, 0);
+    DecodedSprite decoded;
+    FormatReport report;
+    decodeSpriteFile(viewOf(file), decoded, report);
+    for (const Violation& violation : report.violations)
+        ADD_FAILURE() << "offset " << violation.offset << ": " << violation.what;
+    sprite.magic = decoded.magic;
     for (int i = 0; i < 6; ++i)
-        sprite.header[i] = le32(file, 4 + 4 * i);
+        sprite.header[i] = decoded.headerWords[i];
     for (int d = 0; d < 32; ++d) {
-        const size_t direction = 28 + 132 * d;
         for (int k = 0; k < 8; ++k) {
-            const size_t frame = direction + 16 * k;
-            sprite.frames[d][k] = FrameView{word(frame), word(frame + 4), word(frame + 8), word(frame + 12)};
+            const DecodedSpriteFrame& frame = decoded.directions[d].frames[k];
+            sprite.frames[d][k] = FrameView{frame.value1, frame.value2, frame.value3, frame.value4};
         }
-        sprite.frameCount[d] = le32(file, direction + 128);
+        sprite.frameCount[d] = decoded.directions[d].frameCount;
     }
-    sprite.nameBytes.assign(file.begin() + 4252, file.begin() + 4284);
-    sprite.param1 = word(4284);
-    sprite.param2 = word(4288);
-    return true;
+    sprite.nameBytes.assign(decoded.nameField, decoded.nameField + sizeof decoded.nameField);
+    sprite.param1 = decoded.param1;
+    sprite.param2 = decoded.param2;
+    return file.size() == 4292;
 }
 
 SpriteView emptySprite()

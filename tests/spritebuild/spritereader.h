@@ -1,6 +1,6 @@
-// An independent reader of sprite files for the tests, written from the
-// file layout (little-endian words on the hosts the tools are built for),
-// not from the writer's record.
+// The tests' view of sprite files, decoded by the reader library (written
+// from the file layout, little-endian words on the hosts the tools are
+// built for, not from the writer's record).
 #pragma once
 
 #include "testsupport.h"
@@ -25,7 +25,8 @@ struct SpriteView {
     void setName(const std::string& name);
 };
 
-// Decodes a whole sprite file; false unless it is exactly 4292 bytes.
+// Decodes a whole sprite file; false unless it is exactly 4292 bytes. Every
+// structural violation the reader library finds fails the running test.
 bool decodeSprite(const Bytes& file, SpriteView& sprite);
 
 // What an empty description gives: magic, header words 0 0 0 0 0 1, every

@@ -1,0 +1,35 @@
+// The sprite file, decoded: the whole 4292-byte record, every field in
+// place, words read least significant byte first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bytes.h"
+#include "report.h"
+
+struct DecodedSpriteFrame {
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+    int32_t value3 = 0;
+    int32_t value4 = 0;
+};
+
+struct DecodedSpriteDirection {
+    DecodedSpriteFrame frames[8];
+    uint32_t frameCount = 0;
+};
+
+struct DecodedSprite {
+    uint32_t magic = 0;
+    uint32_t headerWords[6] = {};
+    DecodedSpriteDirection directions[32];
+    uint8_t nameField[32] = {};
+    std::string name;  // the name field up to its first NUL
+    int32_t param1 = 0;
+    int32_t param2 = 0;
+};
+
+// Decodes a sprite file. A file of the wrong size is decoded as far as it
+// goes (fields beyond its end stay 0). True when report gained no violation.
+bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report);
