@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "bytes.h"
+
 void addViolation(FormatReport& report, uint64_t offset, const char* format, ...)
 {
     va_list args;
@@ -22,22 +24,31 @@ std::string escapedText(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            if (const size_t length = utf8SequenceLength(p + i, text.size() - i)) {
+                out.append(text, i, length);
+                i += length;
+                continue;
+            }
+        }
+        ++i;
         if (c == '\\' || c == '"') {
             out.push_back('\\');
-            out.push_back(c);
+            out.push_back(static_cast<char>(c));
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (byte < 0x20 || byte >= 0x7F) {
+        } else if (c < 0x20 || c >= 0x7F) {
             static const char digits[] = "0123456789abcdef";
             out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 15]);
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
         } else {
-            out.push_back(c);
+            out.push_back(static_cast<char>(c));
         }
     }
     return out;

@@ -25,7 +25,7 @@ inline bool wellFormed(const FormatReport& report)
     return report.violations.empty();
 }
 
-// Text from a file (a name, a key, a path) made fit for a one-line message:
-// the backslash, the double quote and bytes outside printable ASCII are
-// written as C escapes.
+// Text from a file (a name, a key, a path) made fit for one line: the
+// backslash, the double quote, control bytes and bytes that are not part of
+// well-formed UTF-8 are written as C escapes; other characters stay.
 std::string escapedText(const std::string& text);

@@ -50,23 +50,6 @@ const char* orientationName(uint32_t word)
     return "unknown";
 }
 
-// One line per property: control bytes are shown as \xNN so that a value
-// never breaks the layout.
-std::string printable(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string layerName(const DecodedMap& map, const MapLayer& layer)
 {
     if (!mapListIsSound(map, layer.propertiesRef))
@@ -105,7 +88,7 @@ void printList(ListPrinter& printer, uint32_t first, const std::string& owner, c
         return;
     }
     for (const auto& [key, value] : mapPropertyList(map, first))
-        std::fprintf(printer.out, "%s%s = %s\n", indent, printable(key).c_str(), printable(value).c_str());
+        std::fprintf(printer.out, "%s%s = %s\n", indent, escapedText(key).c_str(), escapedText(value).c_str());
 }
 
 void printTileProperties(ListPrinter& printer, const MapLayer& layer, size_t layerIndex)
@@ -138,7 +121,7 @@ void printSummary(const DecodedMap& map, std::FILE* out)
 
     std::vector<std::string> names;
     for (const MapLayer& l : map.layers)
-        names.push_back(printable(layerName(map, l)));
+        names.push_back(escapedText(layerName(map, l)));
     ListPrinter printer{map, out, {}};
     std::fprintf(out, "map properties:\n");
     printList(printer, h[kMapPropertiesRefWord], "the map", "  ");

@@ -106,7 +106,7 @@ TEST(MapView, SummaryOfADamagedFileShowsWhatCanBeRead)
     const std::string text = inspect(assemble(f), false, report);
     EXPECT_FALSE(report.violations.empty());
     EXPECT_NE(text.find("map properties:\n  (list at ref 1 cannot be followed)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("layer 0 \"g\\x0Aa\": 3 x 2 tiles"), std::string::npos) << text;
+    EXPECT_NE(text.find("layer 0 \"g\\na\": 3 x 2 tiles"), std::string::npos) << text;
     EXPECT_NE(text.find("  tile properties: (tile property table not readable)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("object 1 at (0, 0), before every layer\n"), std::string::npos) << text;
 }
