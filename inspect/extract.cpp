@@ -1,9 +1,12 @@
 // Extraction: an entry's stored path (the packed directory as it was typed,
 // joined with the file's name) is taken relative to the target directory,
 // so "assets/x" and "./assets/x" both land on DIR/assets/x. Empty and "."
-// components are dropped. A path that is absolute, holds a ".." component
-// or ends in no file name would leave the directory or name nothing there;
-// such an archive is refused as a whole before anything is written.
+// components are dropped, so the path of an archive packed from an absolute
+// directory loses its leading "/" ("/home/me/assets/x" lands on
+// DIR/home/me/assets/x) and a notice says so. A path that holds a ".."
+// component or ends in no file name would leave the directory or name
+// nothing there; such an archive is refused as a whole before anything is
+// written.
 //
 // Every directory on the way is opened relative to the one before it and
 // never through a symbolic link, so a link already inside the target
@@ -56,10 +59,6 @@ struct ExtractRun {
 bool relativeComponents(const std::string& path, std::vector<std::string>& components, const char*& reason)
 {
     components.clear();
-    if (!path.empty() && path[0] == '/') {
-        reason = "is absolute";
-        return false;
-    }
     size_t start = 0;
     std::string last;
     for (;;) {
@@ -101,8 +100,10 @@ bool planFiles(const DecodedArchive& archive, const ExtractRun& run, std::vector
     std::set<std::string> files;
     std::set<std::string> directories;
     std::vector<std::string> components;
+    bool anyAbsolute = false;
     for (size_t i = 0; i < archive.entries.size(); ++i) {
         const std::string& path = archive.entries[i].path;
+        anyAbsolute = anyAbsolute || (!path.empty() && path[0] == '/');
         const char* reason = "";
         if (!relativeComponents(path, components, reason)) {
             std::fprintf(stderr, "%s: entry %zu: the path \"%s\" %s, so it would leave %s; nothing extracted\n",
@@ -131,6 +132,9 @@ bool planFiles(const DecodedArchive& archive, const ExtractRun& run, std::vector
         file.shown = std::string(run.directory) + "/" + whole;
         plan.push_back(std::move(file));
     }
+    if (anyAbsolute)
+        std::fprintf(stderr, "%s: leading \"/\" removed from the paths of the entries, which land "
+                     "under %s\n", run.archivePath, run.directory);
     return true;
 }
 

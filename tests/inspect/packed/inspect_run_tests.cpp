@@ -285,6 +285,23 @@ TEST(InspectExtract, EntriesLandOnTheirPathUnderTheDirectory)
     }
 }
 
+// An archive packed from an absolute directory stores absolute paths; they
+// land under DIR without their leading "/", as a notice says.
+TEST(InspectExtract, AbsolutePathsLandUnderTheDirectory)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string absolute = outside.file("x");
+    writeBytes(dir.file("a.pak"), archiveOf({{absolute, "contents"}, {"//twice", "2"}}));
+    const RunResult run = inspect({"--extract", dir.file("out"), dir.file("a.pak")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, dir.file("a.pak") + ": leading \"/\" removed from the paths of the entries, "
+                       "which land under " + dir.file("out") + "\n");
+    EXPECT_EQ(readText(dir.file("out") + absolute), "contents");
+    EXPECT_EQ(readText(dir.file("out/twice")), "2");
+    EXPECT_FALSE(pathExists(absolute));
+}
+
 TEST(InspectExtract, PathsThatLeaveTheDirectoryAreRefusedBeforeAnyWrite)
 {
     TempDir outside;
@@ -296,7 +313,6 @@ TEST(InspectExtract, PathsThatLeaveTheDirectoryAreRefusedBeforeAnyWrite)
         {"parent", {{"ok", "1"}, {"../x", "2"}}, "holds a \"..\" component"},
         {"parent deeper", {{"d/../../x", "2"}}, "holds a \"..\" component"},
         {"parent alone", {{"..", "2"}}, "holds a \"..\" component"},
-        {"absolute", {{"ok", "1"}, {outside.file("x"), "2"}}, "is absolute"},
         {"no file name", {{"d/", "2"}}, "ends in no file name"},
         {"dot", {{"d/.", "2"}}, "ends in no file name"},
         {"twice the same path", {{"d/a", "1"}, {"./d/a", "2"}}, "lands where an earlier entry's"},
