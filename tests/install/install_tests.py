@@ -142,8 +142,32 @@ MESSAGES = {
         "libwimbel: %s: scale %d does not fit",
         "libwimbel: %s: out of memory",
     ]),
-    # Its messages are not listed yet.
-    "wimbel-inspect": (["inspect"], []),
+    "wimbel-inspect": (["inspect", "formats"], [
+        "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE",
+        "%s: offset %llu: %s",
+        "more faults like the ones above",
+        "%s: cannot open: %s",
+        "%s: not a regular file",
+        "%s: too large to hold in memory (%llu bytes)",
+        "%s: read failed: %s",
+        "%s: unknown format: no map, table, archive or sprite file magic at offset 0",
+        "%s: cannot write to standard output",
+        "%s: not an archive (no archive magic at offset 0); nothing extracted",
+        "%s: not a well-formed archive; nothing extracted",
+        "%s: entry %zu: the path \"%s\" %s, so it would leave %s; nothing extracted",
+        "holds a \"..\" component",
+        "ends in no file name",
+        "%s: entry %zu: the path \"%s\" lands where an earlier entry's file or directory does; nothing extracted",
+        "%s: leading \"/\" removed from the paths of the entries, which land under %s",
+        "%s: %s: a directory on the way is a symbolic link or not a directory",
+        "%s: %s is a symbolic link, which is not followed",
+        "%s: %s is already there and is not a regular file",
+        "%s: cannot make the directories of %s: %s",
+        "%s: cannot create %s: %s",
+        "%s: cannot write %s: %s",
+        "%s: cannot make the directory: %s",
+        "%s: cannot open the directory: %s",
+    ]),
 }
 
 LIBRARY_PREFIX = "libwimbel: "
@@ -288,15 +312,14 @@ class InstalledTree(unittest.TestCase):
             ("dirpack", "stderr", "Usage: dirpack <source directory> <output filename>"),
             ("spritebuild", "stderr", "Usage: spritebuild <input> <output>"),
             ("posebox", "stdout", "Usage: posebox <sprite> <direction>"),
+            ("wimbel-inspect", "stderr",
+             "Usage: wimbel-inspect [--json] FILE... | wimbel-inspect --extract DIR ARCHIVE"),
         ]
         for program, stream, usage in cases:
             with self.subTest(program):
                 result = run([program], executable=self.installed(BINDIR, program))
                 self.assertEqual(result.returncode, 255)
                 self.assertIn(usage, getattr(result, stream))
-        # Runs at all; its usage line is checked with the program's own tests.
-        result = run([self.installed(BINDIR, "wimbel-inspect")])
-        self.assertGreaterEqual(result.returncode, 0, result.stderr)
 
     def test_installed_programs_do_not_load_from_the_build_tree(self):
         build = os.path.realpath(BUILD)
