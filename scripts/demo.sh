@@ -11,4 +11,9 @@ for demo in examples/*/demo.sh; do
   echo "== $demo"
   bash "$demo" "$PWD/build/bin" "$(cd "$out" && pwd)"
 done
+# Every file the tools wrote is checked against its format; the summaries
+# are kept beside them.
+echo "== wimbel-inspect"
+(cd "$out" && "$OLDPWD/build/bin/wimbel-inspect" *.wmap *.table *.pak *.spr) >"$out/inspect.txt"
+echo "all files well-formed; summaries in $out/inspect.txt"
 echo "Results are in $out/"
