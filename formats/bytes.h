@@ -54,8 +54,3 @@ InflateOutcome inflateExactly(ByteView block, size_t expectedLength, std::vector
 // A short phrase for an outcome other than ok, for violation texts:
 // "does not inflate", "ends before its zlib stream does", ...
 const char* describeInflateOutcome(InflateOutcome outcome);
-
-// Length of the well-formed UTF-8 sequence of a character other than ASCII
-// at p (at most left bytes), 0 if there is none: text shown to a user keeps
-// such characters and escapes any other byte.
-size_t utf8SequenceLength(const unsigned char* p, size_t left);

@@ -1,6 +1,6 @@
 #include "json.h"
 
-#include "bytes.h"
+#include "linetext.h"
 
 #include <cinttypes>
 

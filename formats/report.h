@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "linetext.h"
+
 struct Violation {
     uint64_t offset;   // from the start of the file
     std::string what;  // one line, no line break
@@ -24,8 +26,3 @@ inline bool wellFormed(const FormatReport& report)
 {
     return report.violations.empty();
 }
-
-// Text from a file (a name, a key, a path) made fit for one line: the
-// backslash, the double quote, control bytes and bytes that are not part of
-// well-formed UTF-8 are written as C escapes; other characters stay.
-std::string escapedText(const std::string& text);

@@ -11,16 +11,17 @@
 #include "bigendian.h"
 #include "inputfile.h"
 #include "layerdata.h"
+#include "linetext.h"
 #include "mapwriter.h"
 #include "tmxdocument.h"
 
 namespace {
 
-// A layer's or object's name in messages.
-const char* nameForMessage(mxml_node_t* element)
+// A layer's or object's name as it stands in one-line messages.
+std::string nameForMessage(mxml_node_t* element)
 {
     const char* name = attributeOf(element, "name");
-    return name ? name : "";
+    return escapedText(name ? name : "");
 }
 
 bool requireNumber(ConverterState& state, mxml_node_t* element, const char* attribute,
@@ -88,6 +89,9 @@ FileProblem readPngSize(const std::string& path, int64_t& width, int64_t& height
         return FileProblem::notPng;
     width = loadBigEndian32(header + 16);
     height = loadBigEndian32(header + 20);
+    // A PNG image is at most 2^31 - 1 pixels wide and high.
+    if (width > INT32_MAX || height > INT32_MAX)
+        return FileProblem::notPng;
     return FileProblem::none;
 }
 
@@ -104,8 +108,8 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         // Older tileset files leave the image's size out; its file has it.
         const char* source = attributeOf(image, "source");
         if (!source) {
-            reportMapError(state, "%s has an image without \"width\" and \"height\" and without "
-                           "a \"source\" to read them from", what);
+            reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, with no "
+                           "\"source\" to read the size from", what);
             return false;
         }
         int64_t fileWidth = 0;
@@ -115,16 +119,16 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         case FileProblem::none:
             break;
         case FileProblem::cannotOpen:
-            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
-                           "file \"%s\" cannot be opened: %s", what, source, std::strerror(error));
+            reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                           "its file \"%s\" cannot be opened: %s", what, escapedText(source).c_str(), std::strerror(error));
             return false;
         case FileProblem::notRegular:
-            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
-                           "file \"%s\" is not a regular file", what, source);
+            reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                           "its file \"%s\" is not a regular file", what, escapedText(source).c_str());
             return false;
         case FileProblem::notPng:
-            reportMapError(state, "%s has an image without \"width\" and \"height\", and its "
-                           "file \"%s\" is not a PNG image", what, source);
+            reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                           "its file \"%s\" is not a PNG image", what, escapedText(source).c_str());
             return false;
         }
         if (!hasWidth)
@@ -136,6 +140,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         reportMapError(state, "%s has a tile size of 0", what);
         return false;
     }
+    // Both sizes are at most 2^31 - 1 here, so the product fits 64 bits.
     const int64_t pixels = width * height;
     if (width < 0 || height < 0 || tileset.tileWidth < 0 || tileset.tileHeight < 0 ||
         pixels > INT32_MAX) {
@@ -179,7 +184,8 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
         } else if (isElementNamed(child, "tile")) {
             hasTiles = true;
             int32_t id = 0;
-            if (!requireNumber(state, child, "id", "a tile element", id))
+            const std::string tileWhat = std::string("a tile element of ") + what;
+            if (!requireNumber(state, child, "id", tileWhat.c_str(), id))
                 return false;
             // Tiles outside the image, among them every tile before it, are ignored.
             if (id < 0 || id >= record.tileCount)
@@ -203,8 +209,8 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
 // element's first global id, exactly as the same tileset inline.
 bool readExternalTileset(ConverterState& state, const char* source, int32_t firstGid)
 {
-    char what[300];
-    std::snprintf(what, sizeof what, "tileset \"%.256s\"", source);
+    const std::string described = "tileset \"" + escapedText(source) + "\"";
+    const char* what = described.c_str();
     const std::string path = resolvePath(state.inputDirectory, source);
     FileProblem problem = FileProblem::none;
     int error = 0;
@@ -240,8 +246,13 @@ bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
     int32_t firstGid = 0;
     if (!requireNumber(state, tilesetElement, "firstgid", what, firstGid))
         return false;
-    if (const char* source = attributeOf(tilesetElement, "source"))
+    if (const char* source = attributeOf(tilesetElement, "source")) {
+        if (source[0] == '\0') {
+            reportMapError(state, "%s has an empty \"source\" attribute", what);
+            return false;
+        }
         return readExternalTileset(state, source, firstGid);
+    }
     return readTilesetElement(state, tilesetElement, firstGid, state.inputDirectory, what);
 }
 
@@ -277,9 +288,10 @@ int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles
 
 bool readLayer(ConverterState& state, mxml_node_t* layerElement)
 {
-    const char* name = nameForMessage(layerElement);
-    char what[300];
-    std::snprintf(what, sizeof what, "layer \"%.256s\"", name);
+    const char* nameAttribute = attributeOf(layerElement, "name");
+    const char* name = nameAttribute ? nameAttribute : "";
+    const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
+    const char* what = described.c_str();
 
     int32_t width = 0;
     int32_t height = 0;
@@ -387,8 +399,8 @@ bool readObjectGroup(ConverterState& state, mxml_node_t* groupElement)
 bool readObject(ConverterState& state, mxml_node_t* objectElement)
 {
     if (state.mapTileWidth == 0 || state.mapTileHeight == 0) {
-        reportMapError(state, "object \"%.256s\" stands on a map with a tile size of 0",
-                       nameForMessage(objectElement));
+        reportMapError(state, "object \"%s\" stands on a map with a tile size of 0",
+                       nameForMessage(objectElement).c_str());
         return false;
     }
     // The editor leaves out a position of 0.

@@ -16,8 +16,12 @@ std::string* capturedDiagnostic = nullptr;
 
 void captureDiagnostic(const char* message)
 {
-    if (capturedDiagnostic && capturedDiagnostic->empty())
-        *capturedDiagnostic = message ? message : "";
+    if (!capturedDiagnostic || !capturedDiagnostic->empty() || !message)
+        return;
+    // The diagnostic quotes the document (a comment's text, say), which may
+    // hold line breaks; it stands inside a one-line message.
+    for (const char* p = message; *p; ++p)
+        capturedDiagnostic->push_back(static_cast<unsigned char>(*p) < 0x20 ? ' ' : *p);
 }
 
 bool isDeclaration(mxml_node_t* node)
@@ -83,6 +87,11 @@ std::string elementText(mxml_node_t* element)
 {
     std::string text;
     for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        // An element inside (the nested properties of a class-typed
+        // property) leaves only indentation as text: no value.
+        const char* name = mxmlGetElement(child);
+        if (name && name[0] != '!' && name[0] != '?')
+            return std::string();
         const char* part = mxmlGetType(child) == MXML_OPAQUE ? mxmlGetOpaque(child)
                                                               : mxmlGetCDATA(child);
         if (part)

@@ -30,5 +30,5 @@ void deleteDocument(mxml_node_t* root);
 mxml_node_t* findTopLevelElement(mxml_node_t* root, const char* name);
 
 // The text content of an element as written: its text and CDATA children
-// joined, other children skipped.
+// joined; empty when it holds another element.
 std::string elementText(mxml_node_t* element);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mapmodel.h"
+#include "testsupport.h"
 #include "xmlfixture.h"
 
 namespace {
@@ -83,13 +84,15 @@ TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
         " <property name=\"cdata\"><![CDATA[a<b]]> and c</property>\n"
         " <property name=\"both\" value=\"attribute\">content</property>\n"
         " <property value=\"no name\">x</property>\n"
+        " <property name=\"class\" type=\"class\">\n  <properties><property name=\"hp\" value=\"3\"/></properties>\n </property>\n"
+        " <property name=\"commented\">a<!-- note -->b</property>\n"
         "</properties><layer name=\"kept\">a  b\n c</layer></map>");
     ASSERT_TRUE(tree);
     ConverterState state;
     initConverterState(state, "in.tmx");
     PropertyList list;
     readProperties(state, findElement(tree.get(), "properties"), list);
-    ASSERT_EQ(list.indices.size(), 7u);
+    ASSERT_EQ(list.indices.size(), 9u);
     const std::pair<const char*, const char*> expected[] = {
         {"before", "1"}, {"story", "Once upon a time,\n  two  spaces & a tab\there.\n"},
         {"after", "2"},  {"blank", "  "}, {"cdata", "a<b and c"}, {"both", "attribute"},
@@ -100,6 +103,14 @@ TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
         EXPECT_EQ(std::string(&state.poolBytes[ref.valueOffset]), expected[i].second);
     }
     EXPECT_TRUE(isTerminator(state.refs[6]));  // a property without a name
+    // A class-typed property holds properties of its own, not text; a
+    // comment is not part of the text.
+    const std::pair<const char*, const char*> more[] = {{"class", ""}, {"commented", "ab"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const PropertyRef& ref = state.refs[static_cast<size_t>(list.indices[7 + i])];
+        EXPECT_EQ(std::string(&state.poolBytes[ref.keyOffset]), more[i].first);
+        EXPECT_EQ(std::string(&state.poolBytes[ref.valueOffset]), more[i].second);
+    }
 
     // Text outside property elements is still split into words as before.
     mxml_node_t* layer = findElement(tree.get(), "layer");
@@ -107,6 +118,49 @@ TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
     for (mxml_node_t* node = mxmlGetFirstChild(layer); node; node = mxmlGetNextSibling(node))
         words += mxmlGetType(node) == MXML_TEXT;
     EXPECT_EQ(words, 3);
+}
+
+// Outside property elements the documents load exactly as without a type
+// callback: the same nodes, types, text and white space flags.
+TEST(PropertyPool, OnlyPropertyContentLoadsDifferently)
+{
+    struct Plain {
+        void operator()(mxml_node_t* node) const { deleteDocument(node); }
+    };
+    const std::string documents[] = {
+        readText(sourcePath("examples/mapbake/village.tmx")),
+        readText(sourcePath("examples/mapbake/harbor.tmx")),
+        readText(sourcePath("examples/mapbake/tilesets/terrain.tsx")),
+        readText(sourcePath("tests/mapbake/fixtures/external/maps/level-inline.tmx")),
+        "<map a=\"1\">  two  words\n<![CDATA[x y]]><!-- c -->\t<layer>1,2,\n3</layer></map>",
+    };
+    for (const std::string& text : documents) {
+        XmlTree loaded = loadXml(text);
+        std::unique_ptr<mxml_node_t, Plain> plain(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK));
+        ASSERT_TRUE(loaded && plain);
+        std::vector<std::pair<mxml_node_t*, mxml_node_t*>> stack = {{loaded.get(), plain.get()}};
+        size_t compared = 0;
+        while (!stack.empty()) {
+            auto [a, b] = stack.back();
+            stack.pop_back();
+            for (; a || b; a = mxmlGetNextSibling(a), b = mxmlGetNextSibling(b), ++compared) {
+                ASSERT_TRUE(a && b) << "node counts differ";
+                ASSERT_EQ(mxmlGetType(a), mxmlGetType(b));
+                const char* nameA = mxmlGetElement(a);
+                const char* nameB = mxmlGetElement(b);
+                ASSERT_EQ(std::string(nameA ? nameA : "-"), std::string(nameB ? nameB : "-"));
+                if (mxmlGetType(a) == MXML_TEXT) {
+                    int spaceA = 0;
+                    int spaceB = 0;
+                    EXPECT_STREQ(mxmlGetText(a, &spaceA), mxmlGetText(b, &spaceB));
+                    EXPECT_EQ(spaceA, spaceB);
+                }
+                if (nameA && std::string(nameA) != "property" && mxmlGetFirstChild(a))
+                    stack.push_back({mxmlGetFirstChild(a), mxmlGetFirstChild(b)});
+            }
+        }
+        EXPECT_GT(compared, 5u);
+    }
 }
 
 TEST(PropertyPool, NumberAttributesReadAsAtoiDoes)

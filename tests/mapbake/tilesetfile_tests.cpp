@@ -133,6 +133,16 @@ TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
     writeText(dir.file("notpng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"fake.png\"/></tileset>");
     writeText(dir.file("fake.png"), "GIF89a, not a PNG image at all");
     writeText(dir.file("dirimage.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"folder.tsx\"/></tileset>");
+    writeText(dir.file("hugepng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"huge.png\"/></tileset>");
+    writeText(dir.file("shortpng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"short.png\"/></tileset>");
+    Bytes huge = readBytes(fixture("maps/props.png"));
+    for (size_t i = 16; i < 24; ++i)
+        huge[i] = 0xFF;  // 4294967295 x 4294967295 pixels
+    writeBytes(dir.file("huge.png"), huge);
+    const Bytes png = readBytes(fixture("maps/props.png"));
+    writeBytes(dir.file("short.png"), Bytes(png.begin(), png.begin() + 20));
+    // Mini-XML quotes a comment with a line break in its diagnostic.
+    writeText(dir.file("comment.tsx"), "<!-- licence\n  CC0 -->\n<tileset tilewidth=\"16\" tileheight=\"16\"/>\n<x/>");
     writeText(dir.file("notile.tsx"), "<tileset tileheight=\"16\"/>");
     const struct {
         const char* source;
@@ -144,12 +154,18 @@ TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
         {"empty.tsx", "tileset \"empty.tsx\" is not XML: the file is empty"},
         {"broken.tsx", "tileset \"broken.tsx\" is not XML: Mismatched close tag"},
         {"other.tsx", "tileset \"other.tsx\" has no tileset element"},
-        {"nosize.tsx", "tileset \"nosize.tsx\" has an image without \"width\" and \"height\", and "
-                       "its file \"gone.png\" cannot be opened: No such file or directory"},
-        {"notpng.tsx", "tileset \"notpng.tsx\" has an image without \"width\" and \"height\", and "
-                       "its file \"fake.png\" is not a PNG image"},
-        {"dirimage.tsx", "tileset \"dirimage.tsx\" has an image without \"width\" and \"height\", and "
-                         "its file \"folder.tsx\" is not a regular file"},
+        {"nosize.tsx", "tileset \"nosize.tsx\" has an image whose \"width\" or \"height\" is missing, "
+                       "and its file \"gone.png\" cannot be opened: No such file or directory"},
+        {"notpng.tsx", "tileset \"notpng.tsx\" has an image whose \"width\" or \"height\" is missing, "
+                       "and its file \"fake.png\" is not a PNG image"},
+        {"hugepng.tsx", "tileset \"hugepng.tsx\" has an image whose \"width\" or \"height\" is missing, "
+                        "and its file \"huge.png\" is not a PNG image"},
+        {"shortpng.tsx", "tileset \"shortpng.tsx\" has an image whose \"width\" or \"height\" is missing, "
+                         "and its file \"short.png\" is not a PNG image"},
+        {"comment.tsx", "tileset \"comment.tsx\" is not XML: "},
+        {"new&#10;line.tsx", "tileset \"new\\nline.tsx\" cannot be opened: No such file or directory"},
+        {"dirimage.tsx", "tileset \"dirimage.tsx\" has an image whose \"width\" or \"height\" is "
+                         "missing, and its file \"folder.tsx\" is not a regular file"},
         {"notile.tsx", "tileset \"notile.tsx\" has no \"tilewidth\" attribute"},
     };
     for (const auto& c : cases) {
