@@ -44,14 +44,16 @@ struct MadeNode {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
+    bool placed = false;  // a file moved onto its place stays
 };
 
 struct ExtractRun {
     const char* archivePath = nullptr;
     const char* directory = nullptr;
     int rootFd = -1;
-    std::vector<MadeNode> files;
+    std::vector<MadeNode> files;        // one per planned file, in plan order
     std::vector<MadeNode> directories;  // in the order they were made
+    unsigned temporaryCount = 0;
 };
 
 // Splits a stored path into the components it names under the target
@@ -171,12 +173,14 @@ int openDirectories(ExtractRun& run, const std::vector<std::string>& components,
     return fd;
 }
 
-// Removes what this run made, files first, then the directories it created
-// (only while they are empty), newest first.
+// Removes what this run made, the files not yet in their place first, then
+// the directories it created (only while they are empty), newest first.
 void removeMade(ExtractRun& run)
 {
     for (size_t i = run.files.size(); i-- > 0;) {
         const MadeNode& made = run.files[i];
+        if (made.placed)
+            continue;
         const int parent = openDirectories(run, made.directories, made.directories.size(), false);
         struct stat info {};
         if (parent >= 0 && fstatat(parent, made.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -211,8 +215,12 @@ bool writeAll(int fd, ByteView contents)
     return true;
 }
 
-// Creates (or truncates, when a regular file is already there) one file and
-// writes its contents.
+// Writes one file's contents under a fresh temporary name beside the place
+// it will take, after checking that what already stands there may be
+// replaced: nothing, or a regular file. The file takes its place only when
+// every file has been written (placeFiles), so a failed run leaves every
+// file that was there before untouched, and a hard link already there is
+// replaced, never written through.
 bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
 {
     const int parent = openDirectories(run, file.directories, file.directories.size(), true);
@@ -225,40 +233,46 @@ bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
                          std::strerror(errno));
         return false;
     }
-    const char* name = file.name.c_str();
-    int fd = openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    bool existed = false;
-    if (fd < 0 && errno == EEXIST) {
-        // Non-blocking, so that a FIFO in the way cannot stall the run.
-        fd = openat(parent, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        existed = true;
+    struct stat there {};
+    if (fstatat(parent, file.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(there.st_mode) || !S_ISREG(there.st_mode)) {
+            if (S_ISLNK(there.st_mode))
+                std::fprintf(stderr, "%s: %s is a symbolic link, which is not followed\n", run.archivePath,
+                             file.shown.c_str());
+            else
+                std::fprintf(stderr, "%s: %s is already there and is not a regular file\n", run.archivePath,
+                             file.shown.c_str());
+            close(parent);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", run.archivePath, file.shown.c_str(),
+                     std::strerror(errno));
+        close(parent);
+        return false;
     }
+    int fd = -1;
+    std::string temporary;
+    do {
+        temporary = ".wimbel-extract-" + std::to_string(getpid()) + "-" + std::to_string(++run.temporaryCount);
+        fd = openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EEXIST);
     const int openError = errno;
     close(parent);
     if (fd < 0) {
-        if (openError == ELOOP)
-            std::fprintf(stderr, "%s: %s is a symbolic link, which is not followed\n", run.archivePath,
-                         file.shown.c_str());
-        else
-            std::fprintf(stderr, "%s: cannot create %s: %s\n", run.archivePath, file.shown.c_str(),
-                         std::strerror(openError));
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", run.archivePath, file.shown.c_str(),
+                     std::strerror(openError));
         return false;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, "%s: %s is already there and is not a regular file\n", run.archivePath,
-                     file.shown.c_str());
-        close(fd);
-        return false;
-    }
+    fstat(fd, &info);
     MadeNode made;
     made.directories = file.directories;
-    made.name = file.name;
+    made.name = temporary;
     made.device = info.st_dev;
     made.inode = info.st_ino;
     run.files.push_back(std::move(made));
-    bool ok = !existed || ftruncate(fd, 0) == 0;
-    ok = ok && writeAll(fd, contents);
+    bool ok = writeAll(fd, contents);
     const int writeError = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -268,6 +282,26 @@ bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
     if (!ok)
         std::fprintf(stderr, "%s: cannot write %s: %s\n", run.archivePath, file.shown.c_str(), std::strerror(errno));
     return ok;
+}
+
+// Moves every written file from its temporary name onto its place; a file
+// that took its place is no longer this run's to remove.
+bool placeFiles(ExtractRun& run, const std::vector<PlannedFile>& plan)
+{
+    for (size_t i = 0; i < plan.size(); ++i) {
+        MadeNode& made = run.files[i];
+        const int parent = openDirectories(run, made.directories, made.directories.size(), false);
+        if (parent < 0 || renameat(parent, made.name.c_str(), parent, plan[i].name.c_str()) != 0) {
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", run.archivePath, plan[i].shown.c_str(),
+                         std::strerror(errno));
+            if (parent >= 0)
+                close(parent);
+            return false;
+        }
+        close(parent);
+        made.placed = true;
+    }
+    return true;
 }
 
 // Opens the target directory, making it when it does not exist.
@@ -327,6 +361,7 @@ bool extractArchive(const char* directory, const char* archivePath)
             break;
         }
     }
+    ok = ok && placeFiles(run, plan);
     if (!ok)
         removeMade(run);
     close(run.rootFd);

@@ -411,3 +411,34 @@ TEST(InspectExtract, FailedWriteRemovesEverythingTheRunMade)
             EXPECT_FALSE(pathExists(dir.file("out")));
     }
 }
+
+// Files already under DIR are replaced only when the whole archive has
+// been written: a failed run leaves each of them as it was, and a hard link
+// is replaced, never written through to the file it shares.
+TEST(InspectExtract, FilesAlreadyThereSurviveAFailedRunAndHardLinksAreNotWrittenThrough)
+{
+    TempDir dir;
+    mkdir(dir.file("out").c_str(), 0755);
+    mkdir(dir.file("out/d").c_str(), 0755);
+    writeText(dir.file("out/first"), "precious");
+    writeText(dir.file("outside"), "secret");
+    ASSERT_EQ(link(dir.file("outside").c_str(), dir.file("out/linked").c_str()), 0);
+
+    // The second entry's place is a directory: the run fails after the
+    // first entry was written, and the file already there is unchanged.
+    writeBytes(dir.file("fails.pak"), archiveOf({{"first", "new"}, {"d", "x"}}));
+    const RunResult failed = inspect({"--extract", dir.file("out"), dir.file("fails.pak")});
+    EXPECT_EQ(failed.status, 255);
+    EXPECT_TRUE(contains(failed.err, "is already there and is not a regular file")) << failed.err;
+    EXPECT_EQ(readText(dir.file("out/first")), "precious");
+    std::vector<std::string> left = listedNames(dir.file("out"));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"d", "first", "linked"}));  // no temporary file stays
+
+    writeBytes(dir.file("ok.pak"), archiveOf({{"first", "new"}, {"linked", "replaced"}}));
+    const RunResult ok = inspect({"--extract", dir.file("out"), dir.file("ok.pak")});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(readText(dir.file("out/first")), "new");
+    EXPECT_EQ(readText(dir.file("out/linked")), "replaced");
+    EXPECT_EQ(readText(dir.file("outside")), "secret");
+}
