@@ -12,7 +12,13 @@ install(TARGETS ${WIMBEL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS wimbel ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/libwimbel/wimbel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The prefix is found from the file's own place, so the same file serves
-# any --prefix given at install time and the package's /usr.
+# any --prefix given at install time and the package's /usr. That needs the
+# library and header folders below the prefix.
+foreach(dir CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the install prefix, not ${${dir}}")
+  endif()
+endforeach()
 file(RELATIVE_PATH WIMBEL_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wimbel.pc.in ${PROJECT_BINARY_DIR}/wimbel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/wimbel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -52,6 +58,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # programs actually load (zlib, Mini-XML, SDL2, SDL2_image, the C and C++
 # runtimes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Building a program on the included library takes its headers and
+# pkg-config; the tools themselves do not need them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libsdl2-image-dev, pkg-config")
 # Debian ships programs without their debugging symbols.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -30,12 +30,10 @@ InflateOutcome inflateExactly(ByteView block, size_t expectedLength, std::vector
     if (inflateInit(&stream) != Z_OK)
         return InflateOutcome::corrupt;
     // One spare byte past the expected length tells a longer stream apart.
-    // The buffer starts at what the block can give at deflate's best ratio
-    // (about 1032 to 1) and grows only as the stream delivers bytes, so a
-    // length read from a damaged file never allocates on its own.
+    // The buffer grows only as the stream delivers bytes, so a length read
+    // from a damaged file never allocates on its own.
     const size_t limit = expectedLength + 1;
-    const size_t start = block.size < (SIZE_MAX - 1024) / 1040 ? block.size * 1040 + 1024 : limit;
-    out.resize(std::min(limit, start));
+    out.resize(std::min<size_t>(limit, 64 * 1024));
     size_t consumed = 0;
     size_t produced = 0;
     InflateOutcome outcome = InflateOutcome::ok;

@@ -13,32 +13,6 @@ constexpr uint64_t kObjectEntrySize = 4 * kObjectEntryWords;
 constexpr uint64_t kLayerHeaderSize = 4 * kLayerHeaderWords;
 constexpr uint64_t kIndexEntrySize = 4 * kIndexEntryWords;
 
-// A badly damaged table of a million entries would otherwise give a million
-// lines; each table lists its first faults and counts the rest.
-constexpr size_t kListedFaultsPerTable = 20;
-
-struct FaultLimit {
-    size_t listed = 0;
-    uint64_t unlisted = 0;
-};
-
-bool admit(FaultLimit& limit)
-{
-    if (limit.listed < kListedFaultsPerTable) {
-        ++limit.listed;
-        return true;
-    }
-    ++limit.unlisted;
-    return false;
-}
-
-void closeLimit(FormatReport& report, const FaultLimit& limit, uint64_t offset, const char* table)
-{
-    if (limit.unlisted > 0)
-        addViolation(report, offset, "%s: %" PRIu64 " more faults like the ones above", table,
-                     limit.unlisted);
-}
-
 // a x b, or UINT64_MAX when that does not fit: no block can inflate to so
 // much, so the inflation fails instead of the arithmetic wrapping.
 uint64_t saturatingProduct(uint64_t a, uint64_t b)
@@ -56,7 +30,7 @@ enum class BlockResult { beyondEnd, damaged, read };
 // skipped by its length.
 BlockResult readBlock(ByteView file, uint64_t& cursor, uint64_t length, uint64_t expected,
                       const std::string& name, MapSection& section, std::vector<uint8_t>& out,
-                      FormatReport& report)
+                      FormatReport& report, FaultLimit* faults = nullptr)
 {
     out.clear();
     if (!hasBytes(file, cursor, length)) {
@@ -71,10 +45,11 @@ BlockResult readBlock(ByteView file, uint64_t& cursor, uint64_t length, uint64_t
     const size_t limit = static_cast<size_t>(std::min<uint64_t>(expected, SIZE_MAX - 1));
     const InflateOutcome outcome = inflateExactly(subView(file, section.offset, length), limit, out);
     if (outcome != InflateOutcome::ok || expected > limit) {
-        addViolation(report, section.offset, "%s %s (%" PRIu64 " bytes expected)", name.c_str(),
-                     describeInflateOutcome(outcome == InflateOutcome::ok ? InflateOutcome::tooShort
-                                                                          : outcome),
-                     expected);
+        if (!faults || admitFault(*faults))
+            addViolation(report, section.offset, "%s %s (%" PRIu64 " bytes expected)", name.c_str(),
+                         describeInflateOutcome(outcome == InflateOutcome::ok ? InflateOutcome::tooShort
+                                                                              : outcome),
+                         expected);
         out.clear();
         return BlockResult::damaged;
     }
@@ -190,19 +165,27 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
     if (layerTable != BlockResult::read)
         return false;
     decodeLayers(bytes, map);
+    // The header check has already said that so many layers cannot all be
+    // in the file; their blocks are not looked for.
+    if (kIndexEntrySize * uint64_t{map.layers.size()} > file.size)
+        return false;
 
+    FaultLimit tileBlockFaults;
+    const uint64_t tileBlocksAt = cursor;
     for (size_t i = 0; i < map.layers.size(); ++i) {
         MapLayer& l = map.layers[i];
         const uint64_t expected = saturatingProduct(4, saturatingProduct(l.width, l.height));
         MapSection section;
         const BlockResult result = readBlock(file, cursor, l.tileBlockSize, expected,
-                                             "tile block of layer " + std::to_string(i), section, bytes, report);
+                                             "tile block of layer " + std::to_string(i), section, bytes, report,
+                                             &tileBlockFaults);
         if (result == BlockResult::beyondEnd)
             return false;
         l.tileBlockOffset = cursor - l.tileBlockSize;
         l.tilesRead = result == BlockResult::read;
         l.tiles = wordsOf(bytes);
     }
+    reportUnlisted(report, tileBlockFaults, tileBlocksAt, "tile blocks");
 
     const uint64_t indexLength = kIndexEntrySize * map.layers.size();
     if (!hasBytes(file, cursor, indexLength)) {
@@ -219,18 +202,22 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
         l.indexRead = true;
         cursor += kIndexEntrySize;
     }
+    FaultLimit propertyBlockFaults;
+    const uint64_t propertyBlocksAt = cursor;
     for (size_t i = 0; i < map.layers.size(); ++i) {
         MapLayer& l = map.layers[i];
         MapSection section;
         const BlockResult result =
             readBlock(file, cursor, l.tilePropertyBlockSize, 4 * uint64_t{l.tileCount},
-                      "tile property block of layer " + std::to_string(i), section, bytes, report);
+                      "tile property block of layer " + std::to_string(i), section, bytes, report,
+                      &propertyBlockFaults);
         if (result == BlockResult::beyondEnd)
             return false;
         l.tilePropertyBlockOffset = cursor - l.tilePropertyBlockSize;
         l.tilePropertiesRead = result == BlockResult::read;
         l.tileProperties = wordsOf(bytes);
     }
+    reportUnlisted(report, propertyBlockFaults, propertyBlocksAt, "tile property blocks");
     return true;
 }
 
@@ -241,15 +228,15 @@ void checkString(const DecodedMap& map, uint64_t lastNul, size_t refIndex, const
 {
     const uint64_t at = map.refBlock.offset;
     if (offset >= map.pool.size()) {
-        if (admit(limit))
+        if (admitFault(limit))
             addViolation(report, at, "ref %zu: %s offset %" PRIu32 " lies outside the %zu-byte string pool",
                          refIndex, field, offset, map.pool.size());
     } else if (offset > 0 && map.pool[offset - 1] != 0) {
-        if (admit(limit))
+        if (admitFault(limit))
             addViolation(report, at, "ref %zu: %s offset %" PRIu32 " points inside a string, not at its start",
                          refIndex, field, offset);
     } else if (lastNul == UINT64_MAX || offset > lastNul) {
-        if (admit(limit))
+        if (admitFault(limit))
             addViolation(report, at, "ref %zu: %s at offset %" PRIu32 " is not NUL-terminated inside the pool",
                          refIndex, field, offset);
     }
@@ -276,7 +263,7 @@ void checkRefs(const DecodedMap& map, FormatReport& report)
         checkString(map, lastNul, i, "key", r.keyOffset, limit, report);
         checkString(map, lastNul, i, "value", r.valueOffset, limit, report);
     }
-    closeLimit(report, limit, map.refBlock.offset, "ref table");
+    reportUnlisted(report, limit, map.refBlock.offset, "ref table");
 }
 
 // A list is named by its first ref; it must be one whole run: inside the
@@ -294,7 +281,7 @@ void checkList(const DecodedMap& map, uint32_t first, const std::string& owner, 
         what = "starts inside another list (the ref before it is not a terminator pair)";
     else if (map.nextTerminator[first] == map.refs.size())
         what = "has no terminator pair";
-    if (what && admit(limit))
+    if (what && admitFault(limit))
         addViolation(report, offset, "%s: list at ref %" PRIu32 " %s (%zu refs)", owner.c_str(), first, what,
                      map.refs.size());
 }
@@ -307,13 +294,13 @@ void checkObjects(const DecodedMap& map, FormatReport& report)
     for (size_t i = 0; i < map.objects.size(); ++i) {
         const MapObject& o = map.objects[i];
         if (o.layerIndex < -1 || (o.layerIndex >= 0 && uint32_t(o.layerIndex) >= layerCount)) {
-            if (admit(limit))
+            if (admitFault(limit))
                 addViolation(report, at, "object %zu: layer index %" PRId32 " is neither -1 nor below layerCount %" PRIu32,
                              i, o.layerIndex, layerCount);
         }
         checkList(map, o.propertiesRef, "object " + std::to_string(i) + " properties", at, limit, report);
     }
-    closeLimit(report, limit, at, "object table");
+    reportUnlisted(report, limit, at, "object table");
 }
 
 void checkLayers(const DecodedMap& map, FormatReport& report)
@@ -324,19 +311,19 @@ void checkLayers(const DecodedMap& map, FormatReport& report)
     for (size_t i = 0; i < map.layers.size(); ++i) {
         const MapLayer& l = map.layers[i];
         const MapLayer& first = map.layers[0];
-        if (l.reserved != 0 && admit(limit))
+        if (l.reserved != 0 && admitFault(limit))
             addViolation(report, at, "layer %zu: reserved word is %" PRIu32 ", not 0", i, l.reserved);
-        if (orthogonal && l.tilesetTileHeight != 0 && admit(limit))
+        if (orthogonal && l.tilesetTileHeight != 0 && admitFault(limit))
             addViolation(report, at, "layer %zu: tileset tile height is %" PRIu32 " in an orthogonal map, not 0",
                          i, l.tilesetTileHeight);
-        if ((l.mapTileWidth != first.mapTileWidth || l.mapTileHeight != first.mapTileHeight) && admit(limit))
+        if ((l.mapTileWidth != first.mapTileWidth || l.mapTileHeight != first.mapTileHeight) && admitFault(limit))
             addViolation(report, at,
                          "layer %zu: map tile size %" PRIu32 " x %" PRIu32 " differs from layer 0's %" PRIu32
                          " x %" PRIu32,
                          i, l.mapTileWidth, l.mapTileHeight, first.mapTileWidth, first.mapTileHeight);
         checkList(map, l.propertiesRef, "layer " + std::to_string(i) + " properties", at, limit, report);
     }
-    closeLimit(report, limit, at, "layer table");
+    reportUnlisted(report, limit, at, "layer table");
     for (size_t i = 0; i < map.layers.size(); ++i) {
         const MapLayer& l = map.layers[i];
         FaultLimit tileLimit;
@@ -344,7 +331,7 @@ void checkLayers(const DecodedMap& map, FormatReport& report)
         for (size_t j = 0; j < l.tileProperties.size(); ++j)
             checkList(map, l.tileProperties[j], owner + std::to_string(j), l.tilePropertyBlockOffset, tileLimit,
                       report);
-        closeLimit(report, tileLimit, l.tilePropertyBlockOffset, "tile property table");
+        reportUnlisted(report, tileLimit, l.tilePropertyBlockOffset, "tile property table");
     }
 }
 

@@ -22,6 +22,22 @@ struct FormatReport {
 void addViolation(FormatReport& report, uint64_t offset, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// A badly damaged table of a million entries would give a million lines:
+// each kind of fault of a table lists its first faults and counts the rest.
+struct FaultLimit {
+    size_t listed = 0;
+    uint64_t unlisted = 0;
+};
+
+constexpr size_t kListedFaultsPerTable = 20;
+
+// True when one more fault is to be listed; counts it otherwise.
+bool admitFault(FaultLimit& limit);
+
+// Adds "<table>: N more faults like the ones above" when faults were left
+// unlisted.
+void reportUnlisted(FormatReport& report, const FaultLimit& limit, uint64_t offset, const char* table);
+
 inline bool wellFormed(const FormatReport& report)
 {
     return report.violations.empty();

@@ -52,6 +52,7 @@ void checkEntriesAgainstStrings(DecodedSection& section, const std::string& labe
     const size_t length = section.strings.size();
     const uint64_t at = section.packedIndexOffset;
     size_t p = 0;
+    FaultLimit faults;
     auto nulFrom = [&](size_t from) -> size_t {
         if (from >= length)
             return length;
@@ -68,25 +69,27 @@ void checkEntriesAgainstStrings(DecodedSection& section, const std::string& labe
                          "%s: the strings block ends inside entry %zu of %u (its key or value "
                          "has no NUL)",
                          label.c_str(), j, section.entryCount);
+            reportUnlisted(report, faults, at, (label + ": index").c_str());
             return;
         }
         entry.key.assign(reinterpret_cast<const char*>(text + p), keyEnd - p);
         entry.value.assign(reinterpret_cast<const char*>(text + valueStart), valueEnd - valueStart);
-        if (entry.keyOffset != p)
+        if (entry.keyOffset != p && admitFault(faults))
             addViolation(report, at,
                          "%s: index entry %zu: keyOffset %u is not %zu, where the key follows "
                          "the entry before",
                          label.c_str(), j, entry.keyOffset, p);
-        if (entry.valueOffset != valueStart)
+        if (entry.valueOffset != valueStart && admitFault(faults))
             addViolation(report, at,
                          "%s: index entry %zu: valueOffset %u is not %zu, just behind the key's NUL",
                          label.c_str(), j, entry.valueOffset, valueStart);
         const int32_t sum = keySum(text + p, keyEnd - p);
-        if (entry.keyHash != sum)
+        if (entry.keyHash != sum && admitFault(faults))
             addViolation(report, at, "%s: index entry %zu: keyHash %d is not %d, the sum of the key's bytes",
                          label.c_str(), j, entry.keyHash, sum);
         p = valueEnd + 1;
     }
+    reportUnlisted(report, faults, at, (label + ": index").c_str());
     // Behind the last entry: bytes that met no TAB, then the closing NUL.
     // The closing NUL may also have ended the last value, when the last
     // line had no line feed; then nothing is left.

@@ -3,6 +3,7 @@
 // archive's files out under a directory.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "bytes.h"
@@ -45,31 +46,59 @@ int usage(const char* program)
     return -1;
 }
 
+// Stands in for the document of a file that could not be decoded, so that
+// the documents stay one to a line in the order of the arguments.
+void printNoDocument(const ViewOptions& options)
+{
+    if (options.json)
+        std::printf("{\"format\":null}\n");
+}
+
+bool inspectBytes(const char* path, ByteView file, const ViewOptions& options, FormatReport& report)
+{
+    switch (detectFormat(file)) {
+    case FileFormat::map:
+        inspectMapFile(file, options, stdout, report);
+        return true;
+    case FileFormat::table:
+        inspectTableFile(file, options, stdout, report);
+        return true;
+    case FileFormat::archive:
+        inspectArchiveFile(file, options, stdout, report);
+        return true;
+    case FileFormat::sprite:
+        inspectSpriteFile(file, options, stdout, report);
+        return true;
+    case FileFormat::unknown:
+        break;
+    }
+    std::fprintf(stderr, "%s: unknown format: no map, table, archive or sprite file magic at offset 0\n", path);
+    return false;
+}
+
 // Inspects one file: its summary or JSON document to standard output, its
 // violations to standard error. True when it was read and is well formed.
 bool inspectFile(const char* path, const ViewOptions& options)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readWholeFile(path, bytes)) {
+        printNoDocument(options);
         return false;
-    const ByteView file = viewOf(bytes);
+    }
     FormatReport report;
-    switch (detectFormat(file)) {
-    case FileFormat::map:
-        inspectMapFile(file, options, stdout, report);
-        break;
-    case FileFormat::table:
-        inspectTableFile(file, options, stdout, report);
-        break;
-    case FileFormat::archive:
-        inspectArchiveFile(file, options, stdout, report);
-        break;
-    case FileFormat::sprite:
-        inspectSpriteFile(file, options, stdout, report);
-        break;
-    case FileFormat::unknown:
-        std::fprintf(stderr, "%s: unknown format: no map, table, archive or sprite file magic at offset 0\n",
-                     path);
+    bool known = false;
+    try {
+        known = inspectBytes(path, viewOf(bytes), options, report);
+    } catch (const std::bad_alloc&) {
+        // Lengths are checked against the file, but a block may still
+        // inflate to more than this machine holds.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: not enough memory to decode it\n", path);
+        printNoDocument(options);
+        return false;
+    }
+    if (!known) {
+        printNoDocument(options);
         return false;
     }
     // The summary comes first, so that the violations follow what was read.

@@ -50,14 +50,31 @@ const char* orientationName(uint32_t word)
     return "unknown";
 }
 
-std::string layerName(const DecodedMap& map, const MapLayer& layer)
+// Each layer's name, the value of the first NAME key of its list. Layers
+// that share a list are looked up once, so many layers naming one long list
+// cost no more than the list.
+std::vector<std::string> layerNames(const DecodedMap& map)
 {
-    if (!mapListIsSound(map, layer.propertiesRef))
-        return std::string();
-    for (const auto& [key, value] : mapPropertyList(map, layer.propertiesRef))
-        if (key == "NAME")
-            return value;
-    return std::string();
+    std::unordered_map<uint32_t, std::string> byList;
+    std::vector<std::string> names;
+    names.reserve(map.layers.size());
+    for (const MapLayer& layer : map.layers) {
+        auto found = byList.find(layer.propertiesRef);
+        if (found == byList.end()) {
+            std::string name;
+            if (mapListIsSound(map, layer.propertiesRef)) {
+                for (const auto& [key, value] : mapPropertyList(map, layer.propertiesRef)) {
+                    if (key == "NAME") {
+                        name = value;
+                        break;
+                    }
+                }
+            }
+            found = byList.emplace(layer.propertiesRef, std::move(name)).first;
+        }
+        names.push_back(found->second);
+    }
+    return names;
 }
 
 // Prints each list once: a list that several owners name (only a damaged
@@ -119,9 +136,9 @@ void printSummary(const DecodedMap& map, std::FILE* out)
     std::fprintf(out, "layers: %" PRIu32 ", objects: %" PRIu32 ", refs: %" PRIu32 ", string pool: %" PRIu32 " bytes\n",
                  h[kLayerCountWord], h[kObjectCountWord], h[kRefCountWord], h[kStringPoolSizeWord]);
 
-    std::vector<std::string> names;
-    for (const MapLayer& l : map.layers)
-        names.push_back(escapedText(layerName(map, l)));
+    std::vector<std::string> names = layerNames(map);
+    for (std::string& name : names)
+        name = escapedText(name);
     ListPrinter printer{map, out, {}};
     std::fprintf(out, "map properties:\n");
     printList(printer, h[kMapPropertiesRefWord], "the map", "  ");
@@ -277,10 +294,12 @@ void printJson(const DecodedMap& map, std::FILE* out)
         jsonNull(json);
     } else {
         jsonBeginArray(json);
-        for (const MapLayer& l : map.layers) {
+        const std::vector<std::string> names = layerNames(map);
+        for (size_t i = 0; i < map.layers.size(); ++i) {
+            const MapLayer& l = map.layers[i];
             jsonBeginObject(json);
             jsonKey(json, "name");
-            jsonString(json, layerName(map, l));
+            jsonString(json, names[i]);
             const std::pair<const char*, uint32_t> fields[] = {
                 {"width", l.width}, {"height", l.height}, {"tilesetTileHeight", l.tilesetTileHeight},
                 {"reserved", l.reserved}, {"tileBlockSize", l.tileBlockSize},
@@ -335,8 +354,11 @@ void inspectMapFile(ByteView file, const ViewOptions& options, std::FILE* out, F
 {
     DecodedMap map;
     decodeMapFile(file, map, report);
-    if (!map.headerRead)
+    if (!map.headerRead) {
+        if (options.json)
+            std::fprintf(out, "{\"format\":\"map\",\"header\":null}\n");
         return;
+    }
     if (options.json)
         printJson(map, out);
     else

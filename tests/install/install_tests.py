@@ -152,6 +152,7 @@ MESSAGES = {
         "%s: too large to hold in memory (%llu bytes)",
         "%s: read failed: %s",
         "%s: unknown format: no map, table, archive or sprite file magic at offset 0",
+        "%s: not enough memory to decode it",
         "%s: cannot write to standard output",
         "%s: not an archive (no archive magic at offset 0); nothing extracted",
         "%s: not a well-formed archive; nothing extracted",
@@ -454,6 +455,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), VERSION)
         self.assertNotEqual(self.field("Maintainer"), "")
         self.assertNotEqual(self.field("Description"), "")
+        # What building on the included library needs besides the package.
+        self.assertEqual(self.field("Suggests"), "libsdl2-dev, libsdl2-image-dev, pkg-config")
 
     def test_depends_names_the_runtime_packages_the_programs_load(self):
         # "libmxml1 (>= 3.0), zlib1g (>= 1:1.2.0) | foo" gives libmxml1, zlib1g, foo.

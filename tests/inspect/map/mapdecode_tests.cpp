@@ -205,6 +205,32 @@ TEST(MapDecode, ManyFaultsInOneTableAreCountedNotListed)
     EXPECT_EQ(report.violations.back().what, "tile property table: 980 more faults like the ones above");
 }
 
+// A thousand layers whose tile blocks and tile property blocks are all
+// empty: each block is a fault, and each kind is listed only up to its
+// limit.
+TEST(MapDecode, ManyBrokenLayerBlocksAreCountedNotListed)
+{
+    const uint32_t layers = 1000;
+    MapFixture f = smallMap();
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < layers; ++i)
+        table.insert(table.end(), {1, 1, 24, 0, 0, 0, 32, 16});
+    f.header[6] = layers;
+    f.header[7] = static_cast<uint32_t>(4 * table.size() + 11);
+    Bytes file = wordBytes(f.header);
+    for (const Bytes& block : {storedStream(f.pool), storedStream(wordBytes(f.refs)),
+                               storedStream(wordBytes(f.objects)), storedStream(wordBytes(table)),
+                               wordBytes(std::vector<uint32_t>(2 * layers, 0))})
+        file.insert(file.end(), block.begin(), block.end());
+    DecodedMap map;
+    const FormatReport report = decode(file, map);
+    ASSERT_LE(report.violations.size(), 50u) << listed(report);
+    // Counted where the tile blocks begin, right behind the layer table.
+    const uint64_t tileBlocks = 48 + 33 + 83 + 43 + 4 * table.size() + 11;
+    EXPECT_TRUE(hasViolation(report, tileBlocks, "tile blocks: 980 more faults like the ones above"))
+        << listed(report);
+}
+
 // Every truncation of a file must be reported, at or before the place where
 // the file now ends; a flipped byte anywhere must be reported too, at the
 // start of the block it lies in.

@@ -124,6 +124,29 @@ TEST(InspectPacked, JsonDocumentsParseAndHoldTheDecodedContent)
               "hero 24 [0, 0, 0, 0, 0, 1] 32 4 {'value1': 150, 'value2': 7, 'value3': 0, 'value4': 0} 8\n");
 }
 
+// A file that cannot be read or decoded still has its line, so documents
+// and arguments stay paired.
+TEST(InspectPacked, JsonKeepsOneLinePerFileWhenOneCannotBeDecoded)
+{
+    TempDir dir;
+    const ExampleFiles files = makeExampleFiles(dir);
+    writeText(dir.file("notes.txt"), "no magic here");
+    writeBytes(dir.file("short.wmap"), Bytes{0xFF, 0x00, 0xE0, 0x0E, 0, 0});
+    const RunResult run =
+        inspect({"--json", files.sprite, dir.file("missing"), dir.file("notes.txt"), dir.file("short.wmap"), files.table});
+    EXPECT_EQ(run.status, 255);
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[0].rfind("{\"format\":\"sprite\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "{\"format\":null}");
+    EXPECT_EQ(lines[2], "{\"format\":null}");
+    EXPECT_EQ(lines[3], "{\"format\":\"map\",\"header\":null}");
+    EXPECT_EQ(lines[4].rfind("{\"format\":\"table\"", 0), 0u) << lines[4];
+}
+
 // Damage in every part of each packed file: cut at many lengths and a byte
 // flipped in each header, record, block and trailer. Each is reported with
 // exit status -1 and violation lines only, never a crash.

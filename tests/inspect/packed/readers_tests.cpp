@@ -243,6 +243,23 @@ TEST(TableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
     }
 }
 
+// An index of zeros under a thousand entries breaks three rules per entry:
+// the first faults are listed, the rest counted in one line.
+TEST(TableFileReader, ManyIndexFaultsAreCountedNotListed)
+{
+    std::string strings;
+    for (int i = 0; i < 1000; ++i)
+        strings += std::string("k\0v\0", 4);
+    strings.push_back('\0');
+    const Bytes file = tableFile({sectionRecord("zeros", 1000, strings, std::vector<IndexWords>(1000, {0, 0, 0}))});
+    DecodedTable table;
+    FormatReport report;
+    EXPECT_FALSE(decodeTableFile(viewOf(file), table, report));
+    ASSERT_LE(report.violations.size(), 25u) << listed(report);
+    EXPECT_NE(report.violations.back().what.find("more faults like the ones above"), std::string::npos)
+        << listed(report);
+}
+
 TEST(TableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
 {
     using namespace std::string_literals;
