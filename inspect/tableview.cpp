@@ -17,6 +17,11 @@ void printSummary(const DecodedTable& table, std::FILE* out)
                      section.entryCount, section.entryCount == 1 ? "y" : "ies", section.stringsLength,
                      section.packedStringsLength,
                      static_cast<unsigned long long>(uint64_t{section.entryCount} * 12), section.packedIndexLength);
+        if (!section.stringsRead || !section.indexRead) {
+            std::fprintf(out, "  (entries not readable: the %s block does not inflate)\n",
+                         section.stringsRead ? "index" : "strings");
+            continue;
+        }
         for (const DecodedTableEntry& entry : section.entries)
             std::fprintf(out, "  \"%s\" = \"%s\"\n", escapedText(entry.key).c_str(),
                          escapedText(entry.value).c_str());
