@@ -69,13 +69,3 @@ std::string stringAt(const Bytes& strings, uint32_t offset)
     return text;
 }
 
-Bytes compressLevel9(const std::string& data)
-{
-    uLongf length = compressBound(data.size());
-    Bytes out(length);
-    if (compress2(out.data(), &length, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) !=
-        Z_OK)
-        return {};
-    out.resize(length);
-    return out;
-}

@@ -50,7 +50,3 @@ bool readTable(const Bytes& file, ReadTable& table, std::string& error);
 
 // The NUL-terminated string at offset in a strings block.
 std::string stringAt(const Bytes& strings, uint32_t offset);
-
-// A block compressed by zlib's own one-shot compress2 at level 9, to compare
-// stored streams against.
-Bytes compressLevel9(const std::string& data);

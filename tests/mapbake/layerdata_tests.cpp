@@ -9,14 +9,6 @@
 
 namespace {
 
-Bytes zlibOf(const Bytes& data)
-{
-    uLongf size = compressBound(data.size());
-    Bytes out(size);
-    compress2(out.data(), &size, data.data(), data.size(), 9);
-    out.resize(size);
-    return out;
-}
 
 Bytes base64Of(const std::string& text)
 {
@@ -107,7 +99,7 @@ TEST(Inflate, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
         Bytes data(size);
         for (size_t i = 0; i < size; ++i)
             data[i] = uint8_t(i * 7 + i / 1000);
-        const Bytes stream = zlibOf(data);
+        const Bytes stream = compressLevel9(data);
         Bytes out;
         size_t length = 0;
         ASSERT_TRUE(inflateBlock(stream.data(), stream.size(), size_t{1} << 30, out, length)) << size;
@@ -129,7 +121,7 @@ TEST(Inflate, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
 TEST(Inflate, DecompressionBombIsCutAtTheLimit)
 {
     const Bytes zeros(64 << 20, 0);
-    const Bytes bomb = zlibOf(zeros);
+    const Bytes bomb = compressLevel9(zeros);
     ASSERT_LT(bomb.size(), 100000u);
     Bytes out;
     size_t length = 0;
@@ -138,7 +130,7 @@ TEST(Inflate, DecompressionBombIsCutAtTheLimit)
     EXPECT_LE(out.capacity(), 65536u);
     // Without a limit from the layer, memory still follows what the stream
     // can hold, not what a layer claims.
-    const Bytes tiny = zlibOf(Bytes(1000, 0));
+    const Bytes tiny = compressLevel9(Bytes(1000, 0));
     ASSERT_TRUE(inflateBlock(tiny.data(), tiny.size(), size_t{1} << 31, out, length));
     EXPECT_EQ(length, 1000u);
     EXPECT_LT(out.capacity(), 1u << 20);
@@ -149,7 +141,7 @@ TEST(Inflate, TruncatedStreamGivesWhatCameBeforeAndCorruptGivesNothing)
     Bytes data(50000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i % 251);
-    Bytes stream = zlibOf(data);
+    Bytes stream = compressLevel9(data);
     Bytes out;
     size_t length = 0;
     ASSERT_TRUE(inflateBlock(stream.data(), stream.size() / 2, 1 << 20, out, length));
@@ -195,7 +187,7 @@ TEST(LayerData, DecodesEachSupportedForm)
     const std::vector<uint32_t> tiles = {1, 2, 0x80000003, 65536, 0, 7};
     const Bytes raw = tileBytes(tiles);
     const std::string plain = base64Encode(raw);
-    const std::string zlib = base64Encode(zlibOf(raw));
+    const std::string zlib = base64Encode(compressLevel9(raw));
     const struct {
         const char* name;
         std::string xml;

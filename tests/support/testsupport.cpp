@@ -201,6 +201,21 @@ uint32_t le32(const Bytes& bytes, size_t offset)
            (uint32_t(bytes[offset + 2]) << 16) | (uint32_t(bytes[offset + 3]) << 24);
 }
 
+Bytes compressLevel9(const Bytes& data)
+{
+    uLongf length = compressBound(data.size());
+    Bytes out(length);
+    if (compress2(out.data(), &length, data.data(), data.size(), 9) != Z_OK)
+        return {};
+    out.resize(length);
+    return out;
+}
+
+Bytes compressLevel9(const std::string& data)
+{
+    return compressLevel9(Bytes(data.begin(), data.end()));
+}
+
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out)
 {
     out.clear();

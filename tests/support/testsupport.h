@@ -56,6 +56,12 @@ Bytes toBytes(const std::string& text);
 uint32_t be32(const Bytes& bytes, size_t offset);
 uint32_t le32(const Bytes& bytes, size_t offset);
 
+// One zlib stream of data made by zlib's own one-shot compress2 at level 9:
+// the stream a writer's level-9 block is compared against, and the blocks
+// of hand-built fixtures.
+Bytes compressLevel9(const Bytes& data);
+Bytes compressLevel9(const std::string& data);
+
 // Inflates one complete zlib stream; false unless the stream ends exactly at
 // the end of the input.
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out);

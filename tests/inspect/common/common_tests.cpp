@@ -1,7 +1,6 @@
 // What the four format readers share: exact inflation of blocks, text made
 // fit for one line, and the JSON writer.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -10,18 +9,10 @@
 #include "bytes.h"
 #include "json.h"
 #include "report.h"
+#include "testsupport.h"
 
 namespace {
 
-std::vector<uint8_t> compressed(const std::string& text)
-{
-    uLongf length = compressBound(text.size());
-    std::vector<uint8_t> out(length);
-    EXPECT_EQ(compress2(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()),
-                        text.size(), 9), Z_OK);
-    out.resize(length);
-    return out;
-}
 
 // Runs write on a writer into a memory stream and returns what it wrote.
 template <typename Write>
@@ -42,7 +33,7 @@ std::string jsonOf(Write write)
 
 TEST(InflateExactly, TellsEveryWayABlockCanMissItsLength)
 {
-    const std::vector<uint8_t> hello = compressed("hello, world");
+    const Bytes hello = compressLevel9("hello, world");
     std::vector<uint8_t> withTrailer = hello;
     withTrailer.push_back(0);
     const std::vector<uint8_t> cut(hello.begin(), hello.end() - 2);
@@ -78,12 +69,12 @@ TEST(InflateExactly, MemoryFollowsTheBlockNotTheLengthItClaims)
     // A length read from a damaged file must not allocate on its own (the
     // sanitizer build fails an allocation of a terabyte), and a small
     // block that inflates to much more than said stops at the limit.
-    const std::vector<uint8_t> small = compressed("tiny");
+    const std::vector<uint8_t> small = compressLevel9("tiny");
     std::vector<uint8_t> out;
     EXPECT_EQ(inflateExactly(viewOf(small), size_t{1} << 40, out), InflateOutcome::tooShort);
     EXPECT_EQ(out.size(), 4u);
 
-    const std::vector<uint8_t> bomb = compressed(std::string(64 << 20, '\0'));
+    const std::vector<uint8_t> bomb = compressLevel9(std::string(64 << 20, '\0'));
     EXPECT_EQ(inflateExactly(viewOf(bomb), 1000, out), InflateOutcome::tooLong);
     EXPECT_TRUE(out.empty());
     EXPECT_LT(out.capacity(), size_t{16} << 20);

@@ -26,18 +26,6 @@ void putLe32(Bytes& bytes, size_t offset, uint32_t word)
         bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
-namespace {
-
-Bytes compressed(const Bytes& data)
-{
-    uLongf length = compressBound(data.size());
-    Bytes out(length);
-    compress2(out.data(), &length, data.data(), data.size(), 9);
-    out.resize(length);
-    return out;
-}
-
-}  // namespace
 
 Bytes sectionRecord(const std::string& name, uint32_t entryCount, const std::string& strings,
                     const std::vector<IndexWords>& index)
@@ -48,8 +36,8 @@ Bytes sectionRecord(const std::string& name, uint32_t entryCount, const std::str
         appendBe32(indexBlock, entry.keyOffset);
         appendBe32(indexBlock, entry.valueOffset);
     }
-    const Bytes packedStrings = compressed(toBytes(strings));
-    const Bytes packedIndex = compressed(indexBlock);
+    const Bytes packedStrings = compressLevel9(toBytes(strings));
+    const Bytes packedIndex = compressLevel9(indexBlock);
     Bytes record;
     appendBe32(record, entryCount);
     appendBe32(record, static_cast<uint32_t>(packedStrings.size()));
