@@ -1,22 +1,8 @@
 // mapbake: converts one TMX map into the game library's map file.
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include <mxml.h>
-
 #include "convert.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-struct TreeDeleter {
-    void operator()(mxml_node_t* node) const { deleteDocument(node); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,12 +15,12 @@ int main(int argc, char** argv)
     const std::string inputPath = argv[1];
     const std::string outputPath = argc >= 3 ? std::string(argv[2]) : outputPathFor(inputPath);
 
-    std::unique_ptr<FILE, FileCloser> input(std::fopen(inputPath.c_str(), "r"));
+    FileHandle input(std::fopen(inputPath.c_str(), "r"));
     if (!input) {
         std::fprintf(stderr, "Unable to open %s\n", inputPath.c_str());
         return -1;
     }
-    std::unique_ptr<mxml_node_t, TreeDeleter> root(loadDocumentFile(input.get()));
+    DocumentHandle root(loadDocumentFile(input.get()));
     if (!root) {
         std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
         return -1;

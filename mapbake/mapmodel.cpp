@@ -11,8 +11,7 @@ void initConverterState(ConverterState& state, const std::string& inputPath)
 {
     state = ConverterState();
     state.inputPath = inputPath;
-    const size_t slash = inputPath.rfind('/');
-    state.inputDirectory = slash == std::string::npos ? std::string() : inputPath.substr(0, slash + 1);
+    state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
 }
 

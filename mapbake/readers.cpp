@@ -33,29 +33,6 @@ bool requireNumber(ConverterState& state, mxml_node_t* element, const char* attr
     return false;
 }
 
-// A path written in a document, taken relative to the directory of that
-// document (directory is empty or ends with "/"); an absolute path stands.
-std::string resolvePath(const std::string& directory, const char* path)
-{
-    return path[0] == '/' ? std::string(path) : directory + path;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-struct DocumentDeleter {
-    void operator()(mxml_node_t* root) const { deleteDocument(root); }
-};
-using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
-
 enum class FileProblem { none, cannotOpen, notRegular, notPng };
 
 // Opens path for reading when it is a regular file; otherwise problem says

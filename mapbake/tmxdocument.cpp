@@ -78,6 +78,17 @@ void deleteDocument(mxml_node_t* root)
     }
 }
 
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string resolvePath(const std::string& directory, const char* path)
+{
+    return path[0] == '/' ? std::string(path) : directory + path;
+}
+
 mxml_node_t* findTopLevelElement(mxml_node_t* root, const char* name)
 {
     return findAmong(root, name, 0);

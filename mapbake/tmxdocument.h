@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <mxml.h>
@@ -23,6 +24,25 @@ mxml_node_t* loadDocumentFileQuietly(std::FILE* file, std::string& diagnostic);
 // Releases a loaded document: the loader's root and every node beside it (a
 // document without an XML declaration can have several top-level nodes).
 void deleteDocument(mxml_node_t* root);
+
+struct DocumentDeleter {
+    void operator()(mxml_node_t* root) const { deleteDocument(root); }
+};
+// A loaded document, released with everything beside its root.
+using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The folder of a document's path, with its final "/"; empty for a path
+// without one (the current folder).
+std::string directoryOf(const std::string& path);
+
+// A path written in a document, taken relative to the folder of that
+// document (directory as directoryOf gives it); an absolute path stands.
+std::string resolvePath(const std::string& directory, const char* path);
 
 // The first element named name at the top level of a loaded document: the
 // root itself, a node beside it, or a child of a declaration (an XML

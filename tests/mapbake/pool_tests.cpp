@@ -124,9 +124,6 @@ TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
 // callback: the same nodes, types, text and white space flags.
 TEST(PropertyPool, OnlyPropertyContentLoadsDifferently)
 {
-    struct Plain {
-        void operator()(mxml_node_t* node) const { deleteDocument(node); }
-    };
     const std::string documents[] = {
         readText(sourcePath("examples/mapbake/village.tmx")),
         readText(sourcePath("examples/mapbake/harbor.tmx")),
@@ -136,7 +133,7 @@ TEST(PropertyPool, OnlyPropertyContentLoadsDifferently)
     };
     for (const std::string& text : documents) {
         XmlTree loaded = loadXml(text);
-        std::unique_ptr<mxml_node_t, Plain> plain(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK));
+        DocumentHandle plain(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK));
         ASSERT_TRUE(loaded && plain);
         std::vector<std::pair<mxml_node_t*, mxml_node_t*>> stack = {{loaded.get(), plain.get()}};
         size_t compared = 0;

@@ -8,10 +8,7 @@
 
 #include "convert.h"
 
-struct XmlTreeDeleter {
-    void operator()(mxml_node_t* node) const { deleteDocument(node); }
-};
-using XmlTree = std::unique_ptr<mxml_node_t, XmlTreeDeleter>;
+using XmlTree = DocumentHandle;
 
 inline XmlTree loadXml(const std::string& text)
 {
