@@ -114,6 +114,24 @@ void jsonNull(JsonWriter& writer)
     std::fputs("null", writer.out);
 }
 
+void jsonMember(JsonWriter& writer, const char* key, int64_t value)
+{
+    jsonKey(writer, key);
+    jsonNumber(writer, value);
+}
+
+void jsonMember(JsonWriter& writer, const char* key, const std::string& value)
+{
+    jsonKey(writer, key);
+    jsonString(writer, value);
+}
+
+void jsonMember(JsonWriter& writer, const char* key, const char* value)
+{
+    jsonKey(writer, key);
+    jsonString(writer, value);
+}
+
 void jsonFinish(JsonWriter& writer)
 {
     std::fputc('\n', writer.out);

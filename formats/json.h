@@ -28,5 +28,9 @@ void jsonString(JsonWriter& writer, const char* text);
 void jsonNumber(JsonWriter& writer, int64_t value);
 void jsonBool(JsonWriter& writer, bool value);
 void jsonNull(JsonWriter& writer);
+// One member of the open object: its key and a value.
+void jsonMember(JsonWriter& writer, const char* key, int64_t value);
+void jsonMember(JsonWriter& writer, const char* key, const std::string& value);
+void jsonMember(JsonWriter& writer, const char* key, const char* value);
 // Ends the document with a line break.
 void jsonFinish(JsonWriter& writer);

@@ -24,35 +24,24 @@ void printJson(const DecodedArchive& archive, std::FILE* out)
 {
     JsonWriter json = makeJsonWriter(out);
     jsonBeginObject(json);
-    jsonKey(json, "format");
-    jsonString(json, "archive");
-    jsonKey(json, "magic1");
-    jsonNumber(json, archive.magic1);
-    jsonKey(json, "magic2");
-    jsonNumber(json, archive.magic2);
-    jsonKey(json, "fileCount");
-    jsonNumber(json, archive.fileCount);
-    jsonKey(json, "dataStart");
-    jsonNumber(json, static_cast<int64_t>(archive.dataStart));
+    jsonMember(json, "format", "archive");
+    jsonMember(json, "magic1", archive.magic1);
+    jsonMember(json, "magic2", archive.magic2);
+    jsonMember(json, "fileCount", archive.fileCount);
+    jsonMember(json, "dataStart", static_cast<int64_t>(archive.dataStart));
     jsonKey(json, "entries");
     jsonBeginArray(json);
     for (const DecodedArchiveEntry& entry : archive.entries) {
         jsonBeginObject(json);
-        jsonKey(json, "path");
-        jsonString(json, entry.path);
-        jsonKey(json, "offset");
-        jsonNumber(json, entry.offset);
-        jsonKey(json, "size");
-        jsonNumber(json, entry.size);
-        jsonKey(json, "reserved");
-        jsonNumber(json, entry.reserved);
+        jsonMember(json, "path", entry.path);
+        jsonMember(json, "offset", entry.offset);
+        jsonMember(json, "size", entry.size);
+        jsonMember(json, "reserved", entry.reserved);
         jsonEndObject(json);
     }
     jsonEndArray(json);
-    jsonKey(json, "archiveLength");
-    jsonNumber(json, archive.archiveLength);
-    jsonKey(json, "trailerMagic");
-    jsonNumber(json, archive.trailerMagic);
+    jsonMember(json, "archiveLength", archive.archiveLength);
+    jsonMember(json, "trailerMagic", archive.trailerMagic);
     jsonEndObject(json);
     jsonFinish(json);
 }

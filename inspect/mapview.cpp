@@ -237,16 +237,12 @@ void printJson(const DecodedMap& map, std::FILE* out)
         "mapPropertiesRef"};
     JsonWriter json = makeJsonWriter(out);
     jsonBeginObject(json);
-    jsonKey(json, "format");
-    jsonString(json, "map");
-    jsonKey(json, "orientation");
-    jsonString(json, orientationName(map.header[kOrientationWord]));
+    jsonMember(json, "format", "map");
+    jsonMember(json, "orientation", orientationName(map.header[kOrientationWord]));
     jsonKey(json, "header");
     jsonBeginObject(json);
-    for (int i = 0; i < kHeaderWords; ++i) {
-        jsonKey(json, headerNames[i]);
-        jsonNumber(json, map.header[i]);
-    }
+    for (int i = 0; i < kHeaderWords; ++i)
+        jsonMember(json, headerNames[i], map.header[i]);
     jsonEndObject(json);
 
     // The pool as its strings, each with the offset refs name it by.
@@ -258,10 +254,8 @@ void printJson(const DecodedMap& map, std::FILE* out)
         for (size_t at = 0; at < map.pool.size();) {
             const std::string text = mapPoolString(map, static_cast<uint32_t>(at));
             jsonBeginObject(json);
-            jsonKey(json, "offset");
-            jsonNumber(json, static_cast<int64_t>(at));
-            jsonKey(json, "text");
-            jsonString(json, text);
+            jsonMember(json, "offset", static_cast<int64_t>(at));
+            jsonMember(json, "text", text);
             jsonEndObject(json);
             at += text.size() + 1;
         }
@@ -298,18 +292,15 @@ void printJson(const DecodedMap& map, std::FILE* out)
         for (size_t i = 0; i < map.layers.size(); ++i) {
             const MapLayer& l = map.layers[i];
             jsonBeginObject(json);
-            jsonKey(json, "name");
-            jsonString(json, names[i]);
+            jsonMember(json, "name", names[i]);
             const std::pair<const char*, uint32_t> fields[] = {
                 {"width", l.width}, {"height", l.height}, {"tilesetTileHeight", l.tilesetTileHeight},
                 {"reserved", l.reserved}, {"tileBlockSize", l.tileBlockSize},
                 {"propertiesRef", l.propertiesRef}, {"mapTileWidth", l.mapTileWidth},
                 {"mapTileHeight", l.mapTileHeight}, {"tileCount", l.tileCount},
                 {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
-            for (const auto& [name, value] : fields) {
-                jsonKey(json, name);
-                jsonNumber(json, value);
-            }
+            for (const auto& [name, value] : fields)
+                jsonMember(json, name, value);
             jsonKey(json, "tiles");
             if (l.tilesRead)
                 jsonWords(json, l.tiles);
@@ -332,14 +323,10 @@ void printJson(const DecodedMap& map, std::FILE* out)
         jsonBeginArray(json);
         for (const MapObject& o : map.objects) {
             jsonBeginObject(json);
-            jsonKey(json, "x");
-            jsonNumber(json, o.x);
-            jsonKey(json, "y");
-            jsonNumber(json, o.y);
-            jsonKey(json, "layerIndex");
-            jsonNumber(json, o.layerIndex);
-            jsonKey(json, "propertiesRef");
-            jsonNumber(json, o.propertiesRef);
+            jsonMember(json, "x", o.x);
+            jsonMember(json, "y", o.y);
+            jsonMember(json, "layerIndex", o.layerIndex);
+            jsonMember(json, "propertiesRef", o.propertiesRef);
             jsonEndObject(json);
         }
         jsonEndArray(json);

@@ -40,10 +40,8 @@ void printJson(const DecodedSprite& sprite, std::FILE* out)
 {
     JsonWriter json = makeJsonWriter(out);
     jsonBeginObject(json);
-    jsonKey(json, "format");
-    jsonString(json, "sprite");
-    jsonKey(json, "magic");
-    jsonNumber(json, sprite.magic);
+    jsonMember(json, "format", "sprite");
+    jsonMember(json, "magic", sprite.magic);
     jsonKey(json, "headerWords");
     jsonBeginArray(json);
     for (const uint32_t word : sprite.headerWords)
@@ -53,32 +51,24 @@ void printJson(const DecodedSprite& sprite, std::FILE* out)
     jsonBeginArray(json);
     for (const DecodedSpriteDirection& direction : sprite.directions) {
         jsonBeginObject(json);
-        jsonKey(json, "frameCount");
-        jsonNumber(json, direction.frameCount);
+        jsonMember(json, "frameCount", direction.frameCount);
         jsonKey(json, "frames");
         jsonBeginArray(json);
         for (const DecodedSpriteFrame& frame : direction.frames) {
             jsonBeginObject(json);
-            jsonKey(json, "value1");
-            jsonNumber(json, frame.value1);
-            jsonKey(json, "value2");
-            jsonNumber(json, frame.value2);
-            jsonKey(json, "value3");
-            jsonNumber(json, frame.value3);
-            jsonKey(json, "value4");
-            jsonNumber(json, frame.value4);
+            jsonMember(json, "value1", frame.value1);
+            jsonMember(json, "value2", frame.value2);
+            jsonMember(json, "value3", frame.value3);
+            jsonMember(json, "value4", frame.value4);
             jsonEndObject(json);
         }
         jsonEndArray(json);
         jsonEndObject(json);
     }
     jsonEndArray(json);
-    jsonKey(json, "name");
-    jsonString(json, sprite.name);
-    jsonKey(json, "param1");
-    jsonNumber(json, sprite.param1);
-    jsonKey(json, "param2");
-    jsonNumber(json, sprite.param2);
+    jsonMember(json, "name", sprite.name);
+    jsonMember(json, "param1", sprite.param1);
+    jsonMember(json, "param2", sprite.param2);
     jsonEndObject(json);
     jsonFinish(json);
 }

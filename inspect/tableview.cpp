@@ -34,47 +34,32 @@ void printJson(const DecodedTable& table, std::FILE* out)
 {
     JsonWriter json = makeJsonWriter(out);
     jsonBeginObject(json);
-    jsonKey(json, "format");
-    jsonString(json, "table");
-    jsonKey(json, "magic");
-    jsonNumber(json, table.magic);
-    jsonKey(json, "sectionCount");
-    jsonNumber(json, table.sectionCount);
+    jsonMember(json, "format", "table");
+    jsonMember(json, "magic", table.magic);
+    jsonMember(json, "sectionCount", table.sectionCount);
     jsonKey(json, "sections");
     jsonBeginArray(json);
     for (const DecodedSection& section : table.sections) {
         jsonBeginObject(json);
-        jsonKey(json, "offset");
-        jsonNumber(json, static_cast<int64_t>(section.offset));
-        jsonKey(json, "name");
-        jsonString(json, section.name);
-        jsonKey(json, "entryCount");
-        jsonNumber(json, section.entryCount);
-        jsonKey(json, "packedStringsLength");
-        jsonNumber(json, section.packedStringsLength);
-        jsonKey(json, "stringsLength");
-        jsonNumber(json, section.stringsLength);
-        jsonKey(json, "packedIndexLength");
-        jsonNumber(json, section.packedIndexLength);
+        jsonMember(json, "offset", static_cast<int64_t>(section.offset));
+        jsonMember(json, "name", section.name);
+        jsonMember(json, "entryCount", section.entryCount);
+        jsonMember(json, "packedStringsLength", section.packedStringsLength);
+        jsonMember(json, "stringsLength", section.stringsLength);
+        jsonMember(json, "packedIndexLength", section.packedIndexLength);
         jsonKey(json, "entries");
         jsonBeginArray(json);
         for (const DecodedTableEntry& entry : section.entries) {
             jsonBeginObject(json);
-            jsonKey(json, "keyHash");
-            jsonNumber(json, entry.keyHash);
-            jsonKey(json, "keyOffset");
-            jsonNumber(json, entry.keyOffset);
-            jsonKey(json, "valueOffset");
-            jsonNumber(json, entry.valueOffset);
-            jsonKey(json, "key");
-            jsonString(json, entry.key);
-            jsonKey(json, "value");
-            jsonString(json, entry.value);
+            jsonMember(json, "keyHash", entry.keyHash);
+            jsonMember(json, "keyOffset", entry.keyOffset);
+            jsonMember(json, "valueOffset", entry.valueOffset);
+            jsonMember(json, "key", entry.key);
+            jsonMember(json, "value", entry.value);
             jsonEndObject(json);
         }
         jsonEndArray(json);
-        jsonKey(json, "unassigned");
-        jsonString(json, section.unassigned);
+        jsonMember(json, "unassigned", section.unassigned);
         jsonEndObject(json);
     }
     jsonEndArray(json);
