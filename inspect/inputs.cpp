@@ -32,7 +32,6 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     struct stat info {};
-    errno = 0;
     const int fd = openRegularDescriptor(path, info);
     if (fd < 0) {
         if (errno != 0)

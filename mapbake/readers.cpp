@@ -44,8 +44,7 @@ FileHandle openDocumentFile(const std::string& path, FileProblem& problem, int& 
     problem = FileProblem::none;
     if (!file) {
         error = errno;
-        const bool exists = stat(path.c_str(), &info) == 0;
-        problem = exists && !S_ISREG(info.st_mode) ? FileProblem::notRegular : FileProblem::cannotOpen;
+        problem = error == 0 ? FileProblem::notRegular : FileProblem::cannotOpen;
     }
     return file;
 }
