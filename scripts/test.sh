@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs every test of both builds with CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
