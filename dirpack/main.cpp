@@ -1,10 +1,11 @@
 // dirpack: packs every file of a directory, uncompressed, into one archive.
+#include "diagnostics.h"
 #include "packer.h"
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        printUsage(argc > 0 && argv[0] ? argv[0] : "dirpack");
+        printUsage(programName(argc, argv, "dirpack"));
         return -1;
     }
     const char* sourcePath = argv[1];

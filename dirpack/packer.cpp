@@ -2,10 +2,11 @@
 
 #include "archiveformat.h"
 #include "bigendian.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "inputfile.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,16 +23,6 @@ constexpr size_t copyChunkSize = 128 * 1024;
 // file, which saves a trip of every byte through the chunk.
 constexpr uint64_t kernelCopyMinimum = 256 * 1024;
 
-// The one place that prints a message: every line goes to standard error.
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
-
 bool writeHeader(OutputFile& archive, uint32_t fileCount)
 {
     ArchiveHeader header{};
@@ -43,7 +34,7 @@ bool writeHeader(OutputFile& archive, uint32_t fileCount)
 
 bool reportWriteFailure(const OutputFile& archive)
 {
-    report("Unable to write %s\n", archive.path.c_str());
+    reportMessage("Unable to write %s\n", archive.path.c_str());
     return false;
 }
 
@@ -56,7 +47,7 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // Checked for every name, before anything is opened: a name that does
     // not fit would give a path without its closing NUL.
     if (pathTooLong(source.directory, entry.name)) {
-        report("Path %s/%s is too long\n", source.directory.c_str(), entry.name.c_str());
+        reportMessage("Path %s/%s is too long\n", source.directory.c_str(), entry.name.c_str());
         return false;
     }
     // Anything but a regular file (a subdirectory, a FIFO, a device) is never
@@ -76,11 +67,11 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
         return true;
     const uint64_t size = static_cast<uint64_t>(entry.size);
     if (size >= fileSizeLimit) {
-        report("File %s is too large (2 GiB or more)\n", path.c_str());
+        reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
         return false;
     }
     if (!archiveFits(plan.files.size() + 1, plan.dataSize + size)) {
-        report("Archive %s would be too large (2 GiB or more)\n", archive.path.c_str());
+        reportMessage("Archive %s would be too large (2 GiB or more)\n", archive.path.c_str());
         return false;
     }
     PackedFile packed;
@@ -117,7 +108,7 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
         static_cast<uint64_t>(info.st_size) != packed.size) {
         if (file >= 0)
             close(file);
-        report("File %s changed while packing\n", path.c_str());
+        reportMessage("File %s changed while packing\n", path.c_str());
         return false;
     }
     const CopyResult result = copyBytes(file, archive, packed.size, chunk);
@@ -126,10 +117,10 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
     case CopyResult::ok:
         return true;
     case CopyResult::readFailed:
-        report("Unable to read %s\n", path.c_str());
+        reportMessage("Unable to read %s\n", path.c_str());
         return false;
     case CopyResult::endedEarly:
-        report("File %s changed while packing\n", path.c_str());
+        reportMessage("File %s changed while packing\n", path.c_str());
         return false;
     case CopyResult::writeFailed:
         break;
@@ -139,15 +130,15 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
 
 }  // namespace
 
-void printUsage(const char* programName)
+void printUsage(const char* program)
 {
-    report("Usage: %s <source directory> <output filename>\n", programName);
+    reportMessage(kPackerUsage, program);
 }
 
 bool startArchive(OutputFile& archive, const char* path)
 {
     if (!openOutput(archive, path)) {
-        report("Error: Unable to open target %s (wb+)\n", path);
+        reportMessage(kUnableToOpenTarget, path);
         return false;
     }
     // The header is rewritten at the end, so an output that cannot seek (a
@@ -172,7 +163,7 @@ bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, Archiv
 {
     plan = ArchivePlan();
     if (!source.opened) {
-        report("Unable to open directory %s\n", source.directory.c_str());
+        reportMessage(kUnableToOpenDirectory, source.directory.c_str());
         return true;
     }
     // Every file is measured and checked against the limits before the first
@@ -194,7 +185,7 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
 {
     copied = 0;
     if (!source.opened) {
-        report("Unable to open directory %s\n", source.directory.c_str());
+        reportMessage(kUnableToOpenDirectory, source.directory.c_str());
         return true;
     }
     ChunkWriter chunk;
@@ -202,7 +193,7 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
     size_t next = 0;  // the next planned file, in listing order like the entries
     for (size_t i = 0; i < source.entries.size(); ++i) {
         if (plan.uses[i] == EntryUse::notOpened) {
-            report("Unable to open section %s\n", source.entries[i].name.c_str());
+            reportMessage(kUnableToOpenSection, source.entries[i].name.c_str());
         } else if (plan.uses[i] == EntryUse::packed) {
             if (!copyContent(source, plan.files[next], archive, chunk))
                 return false;
@@ -218,7 +209,7 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
 bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied)
 {
     if (copied == 0) {
-        report("No usable data, found, aborting...\n");
+        reportMessage(kNoUsableData);
         discardOutput(archive);
         return false;
     }

@@ -1,5 +1,6 @@
 // kvpack: compiles every section file of a directory into one table file.
-#include "messages.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "outputfile.h"
 #include "table.h"
 
@@ -19,8 +20,7 @@ int failWrite(OutputFile& table)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        reportMessage("Usage: %s <source directory> <output filename>\n",
-                      argc > 0 ? argv[0] : "kvpack");
+        reportMessage(kPackerUsage, programName(argc, argv, "kvpack"));
         return -1;
     }
     const char* sourceDirectory = argv[1];
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 
     OutputFile table;
     if (!openOutput(table, outputPath)) {
-        reportMessage("Error: Unable to open target %s (wb+)\n", outputPath);
+        reportMessage(kUnableToOpenTarget, outputPath);
         return -1;
     }
     // The count is patched once the walk knows it, so an output that cannot
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     if (table.failed)
         return failWrite(table);
     if (sections <= 0) {
-        reportMessage("No usable data, found, aborting...\n");
+        reportMessage(kNoUsableData);
         discardOutput(table);
         return -1;
     }

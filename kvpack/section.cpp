@@ -2,7 +2,8 @@
 
 #include "bigendian.h"
 #include "inputfile.h"
-#include "messages.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "zblock.h"
 
 #include <algorithm>
@@ -138,14 +139,14 @@ bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
     case DeflateResult::ok:
         return true;
     case DeflateResult::initFailed:
-        reportMessage("deflateInit() failed\n");
+        reportMessage(kDeflateInitFailed);
         return false;
     case DeflateResult::noMemory:
         // Names the length of the data, not the size of the buffer asked for.
-        reportMessage("Malloc(%lld) failed\n", static_cast<long long>(length));
+        reportMessage(kMallocFailed, static_cast<long long>(length));
         return false;
     case DeflateResult::deflateFailed:
-        reportMessage("deflate() failed\n");
+        reportMessage(kDeflateFailed);
         return false;
     }
     return false;
@@ -190,7 +191,7 @@ int compileSection(const std::string& directory, const DirEntry& entry, OutputFi
     FILE* file = entry.isRegular ? openRegularFile(joinPath(directory, entry.name).c_str(), info)
                                  : nullptr;
     if (!file) {
-        reportMessage("Unable to open section %s\n", name);
+        reportMessage(kUnableToOpenSection, name);
         return -1;
     }
     // The table file may lie in the source directory; it is never a section.
@@ -203,7 +204,7 @@ int compileSection(const std::string& directory, const DirEntry& entry, OutputFi
     const ReadResult read = readSectionText(file, static_cast<size_t>(info.st_size), text, length);
     std::fclose(file);
     if (read == ReadResult::readError)
-        reportMessage("Unable to open section %s\n", name);
+        reportMessage(kUnableToOpenSection, name);
     if (read != ReadResult::ok)
         return -1;
 
@@ -224,6 +225,6 @@ int compileSection(const std::string& directory, const DirEntry& entry, OutputFi
         !writeOutput(table, section.packedStrings.data(), section.packedStrings.size()) ||
         !writeOutput(table, section.packedIndex.data(), section.packedIndex.size()))
         return -1;
-    reportMessage("Wrote section %s\n", name);
+    reportMessage(kWroteSection, name);
     return 0;
 }

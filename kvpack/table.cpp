@@ -2,7 +2,8 @@
 
 #include "bigendian.h"
 #include "dirlist.h"
-#include "messages.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "section.h"
 #include "tableformat.h"
 
@@ -28,7 +29,7 @@ int compileDirectory(const char* path, OutputFile& table)
     // order; records follow that order.
     std::vector<DirEntry> entries;
     if (!listDirectory(path, entries)) {
-        reportMessage("Unable to open directory %s\n", path);
+        reportMessage(kUnableToOpenDirectory, path);
         return -1;
     }
     int written = 0;

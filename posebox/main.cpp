@@ -1,6 +1,8 @@
 // posebox <sprite> <direction>: plays one direction of a sprite file's
 // animation in the game library's window until the library ends the
 // process (window closed, Escape, SIGINT or SIGTERM).
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "wimbel.h"
 
 #include <cstdio>
@@ -9,18 +11,18 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::printf("Usage: %s <sprite> <direction>\n", argc > 0 ? argv[0] : "posebox");
+        std::printf(kPoseboxUsage, programName(argc, argv, "posebox"));
         return -1;
     }
     if (!w_init("libWimbel posebox", "posebox", 0)) {
-        std::fprintf(stderr, "libWimbel failed to init\n");
+        reportMessage(kPoseboxInitFailed);
         return -1;
     }
     // No range test: the library judges the direction.
     const int32_t direction = std::atoi(argv[2]);
     w_sprite* sprite = w_sprite_load(argv[1], direction, 2);
     if (!sprite) {
-        std::fprintf(stderr, "Unable to open sprite %s\n", argv[1]);
+        reportMessage(kPoseboxUnableToOpenSprite, argv[1]);
         w_quit();
         return -1;
     }

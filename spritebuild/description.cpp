@@ -1,6 +1,6 @@
 #include "description.h"
 
-#include "message.h"
+#include "diagnostics.h"
 
 #include <cstring>
 
@@ -99,7 +99,7 @@ Scan scanFrame(DescriptionReader& reader, SpriteFrame& frame)
 
 bool reportReadError(const DescriptionReader& reader)
 {
-    printMessage("Unable to read %s\n", reader.inputName);
+    reportMessage("Unable to read %s\n", reader.inputName);
     return false;
 }
 
@@ -138,7 +138,7 @@ Scan scanInteger(DescriptionReader& reader, int32_t& value)
         return Scan::noMatch;
     const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
     if (magnitude > limit) {
-        printMessage("%s:%u: integer outside -2147483648 to 2147483647\n", reader.inputName, line);
+        reportMessage("%s:%u: integer outside -2147483648 to 2147483647\n", reader.inputName, line);
         return Scan::refused;
     }
     const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
@@ -157,7 +157,7 @@ Scan scanWord(DescriptionReader& reader, char (&name)[kSpriteNameSize])
     size_t length = 0;
     for (; c != EOF && !isScanSpace(c); c = nextChar(reader)) {
         if (length == kSpriteNameSize - 1) {
-            printMessage("%s:%u: name longer than %d characters\n", reader.inputName, line,
+            reportMessage("%s:%u: name longer than %d characters\n", reader.inputName, line,
                          kSpriteNameSize - 1);
             return Scan::refused;
         }
@@ -207,11 +207,11 @@ bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite)
             break;
         case 'T':
             if (direction >= kSpriteDirections) {
-                printMessage("%s:%u: more than %d directions\n", inputName, reader.line, kSpriteDirections);
+                reportMessage("%s:%u: more than %d directions\n", inputName, reader.line, kSpriteDirections);
                 return false;
             }
             if (frame >= kSpriteFrames) {
-                printMessage("%s:%u: more than %d frames in a direction\n", inputName, reader.line,
+                reportMessage("%s:%u: more than %d frames in a direction\n", inputName, reader.line,
                              kSpriteFrames);
                 return false;
             }
@@ -222,7 +222,7 @@ bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite)
             break;
         case 'E':
             if (direction >= kSpriteDirections) {
-                printMessage("%s:%u: more than %d directions\n", inputName, reader.line, kSpriteDirections);
+                reportMessage("%s:%u: more than %d directions\n", inputName, reader.line, kSpriteDirections);
                 return false;
             }
             sprite.directions[direction].frameCount = frame;

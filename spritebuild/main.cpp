@@ -1,7 +1,8 @@
 // spritebuild <input> <output>: compiles a sprite description into a
 // 4292-byte sprite file.
 #include "description.h"
-#include "message.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "spritewriter.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        printMessage("Usage: %s <input> <output>\n", argc > 0 ? argv[0] : "spritebuild");
+        reportMessage(kSpritebuildUsage, programName(argc, argv, "spritebuild"));
         return -1;
     }
     const char* inputPath = argv[1];
@@ -18,18 +19,18 @@ int main(int argc, char** argv)
 
     std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(inputPath, "r"), std::fclose);
     if (!input) {
-        printMessage("Unable to open %s\n", inputPath);
+        reportMessage("Unable to open %s\n", inputPath);
         return -1;
     }
     // The output is created before the description is read, so it must not
     // be the description itself.
     if (outputIsInput(input.get(), outputPath)) {
-        printMessage("Output %s is the input %s\n", outputPath, inputPath);
+        reportMessage("Output %s is the input %s\n", outputPath, inputPath);
         return -1;
     }
     OutputFile output;
     if (!openOutput(output, outputPath)) {
-        printMessage("Unable to open %s\n", outputPath);
+        reportMessage("Unable to open %s\n", outputPath);
         return -1;
     }
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         return -1;  // the output is removed when it goes out of scope
 
     if (!writeSpriteFile(output, sprite)) {
-        printMessage("Unable to write %s\n", outputPath);
+        reportMessage("Unable to write %s\n", outputPath);
         return -1;
     }
     return 0;

@@ -115,7 +115,7 @@ MESSAGES = {
     ]),
     # The viewer's own three messages and the diagnostics of the library it
     # runs on, which reach the user through it.
-    "posebox": (["posebox", "libwimbel"], [
+    "posebox": (["posebox", "libwimbel", "common"], [
         "Usage: %s <sprite> <direction>",
         "libWimbel failed to init",
         "Unable to open sprite %s",
