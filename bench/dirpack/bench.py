@@ -71,7 +71,8 @@ def measure(name, launcher, bin_dir, work, source, repeats):
     os.unlink(output)
     print("%s (median of %d runs)" % (name, repeats))
     for tool in tools:
-        print("  %-14s %8.3f s  %7.1f MiB peak" % (tool, median(times[tool]), memory[tool] / 1024))
+        print("  %-14s %8.3f s  (min %.3f, max %.3f)  %7.1f MiB peak" % (
+            tool, median(times[tool]), min(times[tool]), max(times[tool]), memory[tool] / 1024))
     own = median(times["dirpack"])
     print("  dirpack/cat %.2fx   dirpack/cat at offset %.2fx   dirpack/tar %.2fx" %
           (own / median(times["cat"]), own / median(times["cat at offset"]),

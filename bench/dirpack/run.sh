@@ -5,6 +5,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$(mktemp -d)
 trap 'rm -rf "$tools"' EXIT
-gcc -O2 -static -o "$tools/peakrun" "$here/peakrun.c" 2>/dev/null ||
-  gcc -O2 -o "$tools/peakrun" "$here/peakrun.c"
+gcc -O2 -static -o "$tools/peakrun" "$here/../peakrun.c" 2>/dev/null ||
+  gcc -O2 -o "$tools/peakrun" "$here/../peakrun.c"
 python3 "$here/bench.py" "$1" "$tools/peakrun"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Runs kvpack and the floor on each workload and prints median wall times,
-peak memory and ratios: measure.py <kvpack> <floor> <scratch> <name=dir>...
+"""Runs kvpack, kvpack on one worker (where it has --jobs) and the floors on
+each workload, side by side, and prints median, minimum and maximum wall
+times, peak memory and ratios:
+measure.py <kvpack> <floor> <scratch> [rounds] <name=dir>...
 
 Two floors: "file floor" reads every section file and deflates its bytes at
 level 9; "block floor" reads and deflates, at level 9, exactly the strings
@@ -10,34 +12,47 @@ import os
 import subprocess
 import sys
 
-RUNS = 3
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from measure import measure as shared_measure  # noqa: E402
+import sidebyside  # noqa: E402
 
 
-def measure(argv):
-    """Median wall time (s) and largest peak RSS (MB) over RUNS runs."""
-    return shared_measure(argv, RUNS)
+def takes_jobs(kvpack, scratch):
+    """True when this kvpack has the --jobs option (builds before it had not)."""
+    source = os.path.join(scratch, "probe")
+    os.makedirs(source, exist_ok=True)
+    with open(os.path.join(source, "s"), "w") as out:
+        out.write("k\tv\n")
+    done = subprocess.run([kvpack, "--jobs", "1", source, os.path.join(scratch, "probe.table")],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return done.returncode == 0
 
 
 def main():
     kvpack, floor, scratch = sys.argv[1:4]
-    print("%-22s %9s %9s %9s %8s %8s %9s %9s %9s" % (
-        "workload", "kvpack s", "block s", "file s", "/block", "/file",
-        "kvpack MB", "block MB", "file MB"))
-    for workload in sys.argv[4:]:
+    rest = sys.argv[4:]
+    rounds = 3
+    if rest and "=" not in rest[0]:
+        rounds = int(rest.pop(0))
+    jobs = takes_jobs(kvpack, scratch)
+    print("cores: %d; kvpack --jobs: %s; %d rounds" % (
+        sidebyside.cpu_count(), "yes" if jobs else "no", rounds), flush=True)
+    for workload in rest:
         name, directory = workload.split("=", 1)
         output = os.path.join(scratch, "table")
         blocks = os.path.join(scratch, "blocks")
-        kv_time, kv_peak = measure([kvpack, directory, output])
+        subprocess.run([kvpack, directory, output], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         subprocess.run([sys.executable, os.path.join(HERE, "extract.py"), output, blocks], check=True)
-        block_time, block_peak = measure([floor, blocks])
-        file_time, file_peak = measure([floor, directory])
+        commands = [("kvpack", [kvpack, directory, output])]
+        if jobs:
+            commands.append(("kvpack --jobs 1", [kvpack, "--jobs", "1", directory, output]))
+        commands += [("block floor", [floor, blocks]), ("file floor", [floor, directory])]
+        results = sidebyside.compare(commands, rounds)
+        sidebyside.print_results(name, results, [
+            ("kvpack", "kvpack --jobs 1"), ("kvpack", "block floor"),
+            ("kvpack --jobs 1", "block floor"), ("kvpack", "file floor")])
         subprocess.run(["rm", "-rf", blocks, output], check=True)
-        print("%-22s %9.3f %9.3f %9.3f %7.2fx %7.2fx %9.1f %9.1f %9.1f" % (
-            name, kv_time, block_time, file_time, kv_time / block_time, kv_time / file_time,
-            kv_peak, block_peak, file_peak))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Writes a large TMX map for the mapbake benchmark, and beside it the raw
-little-endian tile bytes of each layer (for the floor program).
+"""Writes a large TMX map for the mapbake benchmark.
 
-genmap.py <out.tmx> <base64|csv> [size] [objects]"""
+genmap.py <out.tmx> <base64|csv> [size] [objects] [runs|random]
+
+Four layers of size x size tiles from one tileset of 256 tiles, in base64
+with zlib or in csv form, and one object group of the given number of
+objects with three properties each. "runs" paints runs of equal tiles, as
+real maps have; "random" gives every cell a random id (noise, zlib's
+slowest case at level 9)."""
 import base64, random, struct, sys, zlib
 
 path, encoding = sys.argv[1], sys.argv[2]
 size = int(sys.argv[3]) if len(sys.argv) > 3 else 2048
 objects = int(sys.argv[4]) if len(sys.argv) > 4 else 20000
+pattern = sys.argv[5] if len(sys.argv) > 5 else "runs"
 rng = random.Random(7)
 
 out = open(path, "w")
@@ -20,18 +26,18 @@ out.write(' <tileset firstgid="1" name="t" tilewidth="16" tileheight="16">\n'
 for t in range(0, 256, 8):
     out.write(f'  <tile id="{t}"><properties><property name="kind" value="k{t}"/></properties></tile>\n')
 out.write(' </tileset>\n')
-raw = open(path + ".tiles", "wb")
 for layer in range(4):
-    # Runs of tiles, as painted maps have, so the data compresses as real maps do.
     tiles = []
-    while len(tiles) < size * size:
-        tiles.extend([rng.randrange(1, 257)] * rng.randrange(1, 40))
-    tiles = tiles[:size * size]
-    data = struct.pack("<%dI" % len(tiles), *tiles)
-    raw.write(data)
+    if pattern == "random":
+        tiles = [rng.randrange(1, 257) for _ in range(size * size)]
+    else:
+        while len(tiles) < size * size:
+            tiles.extend([rng.randrange(1, 257)] * rng.randrange(1, 40))
+        tiles = tiles[:size * size]
     out.write(f' <layer id="{layer + 1}" name="layer{layer}" width="{size}" height="{size}">\n')
     out.write(f'  <properties><property name="z" value="{layer}"/></properties>\n')
     if encoding == "base64":
+        data = struct.pack("<%dI" % len(tiles), *tiles)
         out.write('  <data encoding="base64" compression="zlib">\n   ')
         out.write(base64.b64encode(zlib.compress(data, 6)).decode())
         out.write('\n  </data>\n')
