@@ -1,9 +1,31 @@
 // dirpack: packs every file of a directory, uncompressed, into one archive.
+#include "cmdline.h"
 #include "diagnostics.h"
+#include "frozentexts.h"
 #include "packer.h"
+
+namespace {
+
+const CommandSpec kCommand = {
+    "dirpack",
+    kPackerUsage,
+    "Packs every file of a directory, uncompressed, into one archive.",
+    "  <source directory>  the directory to pack\n"
+    "  <output filename>   the archive to write\n",
+    {},
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    // From here on the run sees the arguments without the options.
+    argc = line.argc;
+    argv = line.argv.data();
     if (argc < 3) {
         printUsage(programName(argc, argv, "dirpack"));
         return -1;

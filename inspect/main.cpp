@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bytes.h"
+#include "cmdline.h"
+#include "diagnostics.h"
 #include "dirpack/archiveformat.h"
 #include "extract.h"
 #include "kvpack/tableformat.h"
@@ -39,6 +41,19 @@ FileFormat detectFormat(ByteView file)
         return FileFormat::sprite;
     return FileFormat::unknown;
 }
+
+const CommandSpec kCommand = {
+    "wimbel-inspect",
+    "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n",
+    "Shows what a map file, table file, archive or sprite file holds and checks\n"
+    "every rule of its format, or writes an archive's files out under a directory.",
+    "  FILE...  the files to inspect; each one's format is told by its magic\n"
+    "  ARCHIVE  with --extract, the archive whose files are written\n",
+    {
+        {"--json", nullptr, "print one JSON document per file, one to a line"},
+        {"--extract", "DIR", "write the files of ARCHIVE under DIR instead"},
+    },
+};
 
 int usage(const char* program)
 {
@@ -111,24 +126,22 @@ bool inspectFile(const char* path, const ViewOptions& options)
 
 int main(int argc, char** argv)
 {
-    const char* program = argc > 0 && argv[0] ? argv[0] : "wimbel-inspect";
-    if (argc >= 2 && std::strcmp(argv[1], "--extract") == 0) {
-        if (argc != 4)
-            return usage(program);
-        return extractArchive(argv[2], argv[3]) ? 0 : -1;
-    }
+    const char* program = programName(argc, argv, "wimbel-inspect");
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    argc = line.argc;
+    argv = line.argv.data();
 
-    ViewOptions options;
-    int first = 1;
-    for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
-        if (std::strcmp(argv[first], "--") == 0) {
-            ++first;
-            break;
-        }
-        if (std::strcmp(argv[first], "--json") != 0)
+    if (const char* directory = optionValue(line, "--extract")) {
+        if (argc != 2 || hasOption(line, "--json"))
             return usage(program);
-        options.json = true;
+        return extractArchive(directory, argv[1]) ? 0 : -1;
     }
+    ViewOptions options;
+    options.json = hasOption(line, "--json");
+    const int first = 1;
     if (first == argc)
         return usage(program);
 

@@ -1,4 +1,5 @@
 // kvpack: compiles every section file of a directory into one table file.
+#include "cmdline.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "outputfile.h"
@@ -15,10 +16,26 @@ int failWrite(OutputFile& table)
     return -1;
 }
 
+const CommandSpec kCommand = {
+    "kvpack",
+    kPackerUsage,
+    "Compiles every section file of a directory into one table file.",
+    "  <source directory>  the directory of section files\n"
+    "  <output filename>   the table file to write\n",
+    {},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    // From here on the run sees the arguments without the options.
+    argc = line.argc;
+    argv = line.argv.data();
     if (argc < 3) {
         reportMessage(kPackerUsage, programName(argc, argv, "kvpack"));
         return -1;

@@ -2,10 +2,32 @@
 #include <cstdio>
 #include <string>
 
+#include "cmdline.h"
 #include "convert.h"
+
+namespace {
+
+const CommandSpec kCommand = {
+    "mapbake",
+    "Usage: %s <TMX file> [Output WMAP]\n",
+    "Converts a Tiled TMX map into the game library's map file.",
+    "  <TMX file>     the map to read\n"
+    "  [Output WMAP]  the map file to write; without it, the TMX path cut at its\n"
+    "                 first \".tmx\", with \".wmap\" appended\n",
+    {},
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    // From here on the run sees the arguments without the options.
+    argc = line.argc;
+    argv = line.argv.data();
     if (argc < 2) {
         std::fprintf(stderr, "wimbel-mapbake v.0.1b - TMX to map file converter, "
                      "(c) the wimbel developers 2013Usage: %s <TMX file> [Output WMAP]\n",

@@ -1,6 +1,7 @@
 // posebox <sprite> <direction>: plays one direction of a sprite file's
 // animation in the game library's window until the library ends the
 // process (window closed, Escape, SIGINT or SIGTERM).
+#include "cmdline.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "wimbel.h"
@@ -8,8 +9,29 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+const CommandSpec kCommand = {
+    "posebox",
+    kPoseboxUsage,
+    "Plays one direction of a sprite file's animation in a window until the\n"
+    "window is closed, Escape is pressed or the process is ended.",
+    "  <sprite>     the sprite file to load\n"
+    "  <direction>  the number of the direction to play\n",
+    {},
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    // From here on the run sees the arguments without the options.
+    argc = line.argc;
+    argv = line.argv.data();
     if (argc < 3) {
         std::printf(kPoseboxUsage, programName(argc, argv, "posebox"));
         return -1;

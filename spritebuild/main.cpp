@@ -1,5 +1,6 @@
 // spritebuild <input> <output>: compiles a sprite description into a
 // 4292-byte sprite file.
+#include "cmdline.h"
 #include "description.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
@@ -8,8 +9,28 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+const CommandSpec kCommand = {
+    "spritebuild",
+    kSpritebuildUsage,
+    "Compiles a sprite description into a 4292-byte sprite file.",
+    "  <input>   the sprite description to read\n"
+    "  <output>  the sprite file to write\n",
+    {},
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!parseCommandLine(kCommand, argc, argv, line, status))
+        return status;
+    // From here on the run sees the arguments without the options.
+    argc = line.argc;
+    argv = line.argv.data();
     if (argc < 3) {
         reportMessage(kSpritebuildUsage, programName(argc, argv, "spritebuild"));
         return -1;

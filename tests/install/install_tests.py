@@ -25,6 +25,12 @@ SANITIZE = os.environ.get("WIMBEL_SANITIZE", "0") == "1"
 
 PROGRAMS = ["mapbake", "kvpack", "dirpack", "spritebuild", "posebox", "wimbel-inspect"]
 
+# The messages of the options every program shares.
+OPTION_MESSAGES = [
+    "Unknown option %s",
+    "Option %s needs a value",
+]
+
 # Every message each program prints, as its source writes it (printf
 # conversions stand for the variable parts), and the source files that hold
 # it. Each must appear in that program's manual page, and each must still be
@@ -143,7 +149,7 @@ MESSAGES = {
         "libwimbel: %s: scale %d does not fit",
         "libwimbel: %s: out of memory",
     ]),
-    "wimbel-inspect": (["inspect", "formats"], [
+    "wimbel-inspect": (["inspect", "formats", "common"], [
         "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE",
         "%s: offset %llu: %s",
         "more faults like the ones above",
@@ -171,6 +177,8 @@ MESSAGES = {
         "%s: cannot open the directory: %s",
     ]),
 }
+for _folders, _messages in MESSAGES.values():
+    _messages.extend(OPTION_MESSAGES)
 
 LIBRARY_PREFIX = "libwimbel: "
 CONVERSION = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXsc]")
@@ -322,6 +330,9 @@ class InstalledTree(unittest.TestCase):
                 result = run([program], executable=self.installed(BINDIR, program))
                 self.assertEqual(result.returncode, 255)
                 self.assertIn(usage, getattr(result, stream))
+                result = run([program, "--version"], executable=self.installed(BINDIR, program))
+                self.assertEqual((result.returncode, result.stdout),
+                                 (0, f"{program} (wimbeltools) {VERSION}\n"))
 
     def test_installed_programs_do_not_load_from_the_build_tree(self):
         build = os.path.realpath(BUILD)
@@ -399,6 +410,14 @@ class ManualPages(unittest.TestCase):
                 synopsis = text[text.index(" SYNOPSIS "):text.index(" DESCRIPTION ")]
                 self.assertIn(f" {program} ", synopsis)
                 self.assertIn("255", text[text.index(" EXIT STATUS "):])
+
+    def test_pages_list_the_shared_options(self):
+        for program in PROGRAMS:
+            with self.subTest(program):
+                text = rendered_page(self.page(program))
+                options = text[text.index(" OPTIONS "):text.index(" EXIT STATUS ")]
+                for option in ("--help", "--version", "--"):
+                    self.assertIn(f" {option} ", options)
 
     def test_pages_name_every_message_of_their_program(self):
         for program, (folders, messages) in MESSAGES.items():

@@ -237,7 +237,7 @@ TEST(InspectPacked, CommandLineFailuresExitWithMinusOne)
     } cases[] = {
         {"no arguments", {}, usage},
         {"only an option", {"--json"}, usage},
-        {"unknown option", {"--jsn", dir.file("good")}, usage},
+        {"unknown option", {"--jsn", dir.file("good")}, "Unknown option --jsn\n" + usage},
         {"extract without its archive", {"--extract", dir.file("out")}, usage},
         {"extract with a third argument", {"--extract", dir.file("out"), dir.file("good"), dir.file("good")}, usage},
         {"missing file", {dir.file("missing")}, dir.file("missing") + ": cannot open: No such file or directory\n"},

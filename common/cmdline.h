@@ -1,0 +1,49 @@
+// The options every program shares: --help, --version, "--" to end the
+// options, and each program's own options, all before the arguments. The
+// first argument that does not begin with "-" (or a lone "-") ends the
+// options as well, so everything after it reaches the program as it did
+// before there were options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandOption {
+    const char* name;       // "--depfile"
+    const char* valueName;  // "FILE" when the option takes a value, nullptr for a flag
+    const char* help;       // one line for --help
+};
+
+struct CommandSpec {
+    const char* programName;  // the name --version prints
+    const char* usageFormat;  // the usage line; each %s is the program name as invoked
+    const char* summary;      // what the program does, one line
+    const char* arguments;    // the arguments, one "  NAME  what it is" line each
+    std::vector<CommandOption> options;  // besides --help and --version
+};
+
+struct OptionValue {
+    std::string name;
+    std::string value;  // empty for a flag
+};
+
+struct CommandLine {
+    // The program name as invoked followed by the arguments, without the
+    // options, null-terminated: what main's argc and argv held before there
+    // were options.
+    int argc = 0;
+    std::vector<char*> argv;
+    std::vector<OptionValue> options;  // in the order given
+};
+
+// Parses argv against spec. True when the program runs on with line; false
+// when the run is over already, with its exit status in exitStatus: 0 after
+// --help or --version (printed on standard output), -1 after an unknown
+// option or an option without its value (one line naming it and the usage
+// line on standard error).
+bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line,
+                      int& exitStatus);
+
+// The value of the option given last, or nullptr when it was not given.
+const char* optionValue(const CommandLine& line, const char* name);
+bool hasOption(const CommandLine& line, const char* name);
