@@ -12,6 +12,7 @@
 #include <mxml.h>
 
 #include "mapfile.h"
+#include "readfile.h"
 
 // Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
 // is the terminator pair: it ends a property list, and it is also what a
@@ -69,6 +70,10 @@ struct ConverterState {
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
+    // Every file the conversion read: the TMX document, then its tileset
+    // files, templates and images in the order they were opened. The map
+    // file never replaces one of them.
+    std::vector<ReadFile> filesRead;
 };
 
 // Resets state for a new conversion of the document read from inputPath.

@@ -35,9 +35,11 @@ bool requireNumber(ConverterState& state, mxml_node_t* element, const char* attr
 
 enum class FileProblem { none, cannotOpen, notRegular, notPng };
 
-// Opens path for reading when it is a regular file; otherwise problem says
-// why, with the error number in error for a file that cannot be opened.
-FileHandle openDocumentFile(const std::string& path, FileProblem& problem, int& error)
+// Opens path for reading when it is a regular file and records it among
+// the files the conversion read; otherwise problem says why, with the error
+// number in error for a file that cannot be opened.
+FileHandle openDocumentFile(ConverterState& state, const std::string& path, FileProblem& problem,
+                            int& error)
 {
     struct stat info;
     FileHandle file(openRegularFile(path.c_str(), info));
@@ -45,16 +47,19 @@ FileHandle openDocumentFile(const std::string& path, FileProblem& problem, int& 
     if (!file) {
         error = errno;
         problem = error == 0 ? FileProblem::notRegular : FileProblem::cannotOpen;
+    } else {
+        recordReadFile(state.filesRead, path, info);
     }
     return file;
 }
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
-FileProblem readPngSize(const std::string& path, int64_t& width, int64_t& height, int& error)
+FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width,
+                        int64_t& height, int& error)
 {
     FileProblem problem = FileProblem::none;
-    FileHandle file = openDocumentFile(path, problem, error);
+    FileHandle file = openDocumentFile(state, path, problem, error);
     if (!file)
         return problem;
     static const uint8_t signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
@@ -91,7 +96,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         int64_t fileWidth = 0;
         int64_t fileHeight = 0;
         int error = 0;
-        switch (readPngSize(resolvePath(directory, source), fileWidth, fileHeight, error)) {
+        switch (readPngSize(state, resolvePath(directory, source), fileWidth, fileHeight, error)) {
         case FileProblem::none:
             break;
         case FileProblem::cannotOpen:
@@ -190,7 +195,7 @@ bool readExternalTileset(ConverterState& state, const char* source, int32_t firs
     const std::string path = resolvePath(state.inputDirectory, source);
     FileProblem problem = FileProblem::none;
     int error = 0;
-    FileHandle file = openDocumentFile(path, problem, error);
+    FileHandle file = openDocumentFile(state, path, problem, error);
     if (!file) {
         if (problem == FileProblem::notRegular)
             reportMapError(state, "%s is not a regular file", what);

@@ -8,6 +8,10 @@
 #include "zblock.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
@@ -79,26 +83,193 @@ TEST(OutputFile, ClosedOutputIsKeptAndUnclosedOutputIsRemoved)
     EXPECT_FALSE(pathExists(dir.file("dropped")));
 }
 
-TEST(OutputFile, DiscardLeavesDevicesAndReplacedFilesAlone)
+// The names in dir, hidden ones included, sorted.
+std::vector<std::string> allNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OutputFile, WrittenBesideTheOutputAndRenamedIntoPlaceOnlyWhenClosed)
+{
+    TempDir dir;
+    writeText(dir.file("out"), "previous");
+    OutputFile out;
+    ASSERT_TRUE(openOutput(out, dir.file("out").c_str()));
+    ASSERT_TRUE(writeOutput(out, "new", 3));
+    // While the run writes, the output is untouched and the data goes to one
+    // hidden file named after it in the same folder.
+    const std::vector<std::string> during = allNames(dir.path);
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".out.", 0), 0u) << during[0];
+    EXPECT_EQ(during[1], "out");
+    EXPECT_EQ(readText(dir.file("out")), "previous");
+    ASSERT_TRUE(closeOutput(out));
+    EXPECT_EQ(allNames(dir.path), std::vector<std::string>{"out"});
+    EXPECT_EQ(readText(dir.file("out")), "new");
+}
+
+TEST(OutputFile, FailedOrDiscardedRunLeavesThePreviousOutputAndNoTemporaryFile)
+{
+    const struct {
+        const char* label;
+        bool previous;  // an output exists before the run
+        bool discard;   // discardOutput, else the OutputFile just goes out of scope
+    } cases[] = {
+        {"discarded, no previous output", false, true},
+        {"discarded, previous output", true, true},
+        {"never closed, previous output", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        if (c.previous)
+            writeText(dir.file("out"), "previous");
+        {
+            OutputFile out;
+            ASSERT_TRUE(openOutput(out, dir.file("out").c_str()));
+            ASSERT_TRUE(writeOutput(out, "partial", 7));
+            if (c.discard)
+                discardOutput(out);
+        }
+        EXPECT_EQ(allNames(dir.path), c.previous ? std::vector<std::string>{"out"}
+                                                  : std::vector<std::string>{});
+        if (c.previous) {
+            EXPECT_EQ(readText(dir.file("out")), "previous");
+        }
+    }
+}
+
+TEST(OutputFile, DiscardLeavesDevicesAndFilesPutInPlaceMeanwhileAlone)
 {
     TempDir dir;
     {
         OutputFile out;
         ASSERT_TRUE(openOutput(out, "/dev/null"));
+        EXPECT_TRUE(out.tempPath.empty()) << "a device is written directly";
         discardOutput(out);
     }
     struct stat info;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 
-    // The path was replaced by another file after the run opened it.
+    // Another program put a file at the output path after the run opened it.
     OutputFile out;
     ASSERT_TRUE(openOutput(out, dir.file("out").c_str()));
-    ASSERT_EQ(rename(dir.file("out").c_str(), dir.file("moved").c_str()), 0);
     writeText(dir.file("out"), "someone else's");
     discardOutput(out);
     EXPECT_EQ(readText(dir.file("out")), "someone else's");
-    EXPECT_TRUE(pathExists(dir.file("moved")));
+    EXPECT_EQ(allNames(dir.path), std::vector<std::string>{"out"});
+}
+
+TEST(OutputFile, LinksAndPermissions)
+{
+    TempDir dir;
+    const mode_t oldMask = umask(027);
+    struct Case {
+        const char* label;
+        std::function<void(const TempDir&)> setUp;
+        std::string replaced;  // the file that receives the new data
+        mode_t mode;           // its permissions afterwards
+    };
+    const Case cases[] = {
+        {"new file: 0666 less the umask", [](const TempDir&) {}, "out", 0640},
+        {"existing file keeps its permissions",
+         [](const TempDir& d) {
+             writeText(d.file("out"), "old");
+             chmod(d.file("out").c_str(), 0604);
+         },
+         "out", 0604},
+        {"link to an existing file: the file is replaced, the link stays",
+         [](const TempDir& d) {
+             mkdir(d.file("real").c_str(), 0755);
+             writeText(d.file("real/target"), "old");
+             chmod(d.file("real/target").c_str(), 0600);
+             symlink("real/target", d.file("out").c_str());
+         },
+         "real/target", 0600},
+        {"link to a link to a file not there yet",
+         [](const TempDir& d) {
+             symlink(d.file("second").c_str(), d.file("out").c_str());
+             symlink("target", d.file("second").c_str());
+         },
+         "target", 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir d;
+        c.setUp(d);
+        struct stat before {};
+        const bool wasLink = lstat(d.file("out").c_str(), &before) == 0 && S_ISLNK(before.st_mode);
+        OutputFile out;
+        ASSERT_TRUE(openOutput(out, d.file("out").c_str()));
+        ASSERT_TRUE(writeOutput(out, "new", 3));
+        ASSERT_TRUE(closeOutput(out));
+        EXPECT_EQ(readText(d.file(c.replaced)), "new");
+        struct stat info {};
+        ASSERT_EQ(stat(d.file(c.replaced).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        struct stat after {};
+        ASSERT_EQ(lstat(d.file("out").c_str(), &after), 0);
+        EXPECT_EQ(S_ISLNK(after.st_mode), wasLink);
+    }
+    umask(oldMask);
+
+    // A hard link is a second name of the previous file and keeps it.
+    writeText(dir.file("out"), "old");
+    ASSERT_EQ(link(dir.file("out").c_str(), dir.file("other").c_str()), 0);
+    OutputFile out;
+    ASSERT_TRUE(openOutput(out, dir.file("out").c_str()));
+    ASSERT_TRUE(writeOutput(out, "new", 3));
+    ASSERT_TRUE(closeOutput(out));
+    EXPECT_EQ(readText(dir.file("out")), "new");
+    EXPECT_EQ(readText(dir.file("other")), "old");
+}
+
+TEST(OutputFile, WriteProtectedOutputIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    writeText(dir.file("out"), "protected");
+    chmod(dir.file("out").c_str(), 0444);
+    OutputFile out;
+    EXPECT_FALSE(openOutput(out, dir.file("out").c_str()));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(readText(dir.file("out")), "protected");
+    EXPECT_EQ(allNames(dir.path), std::vector<std::string>{"out"});
+}
+
+// The signals that end a run from outside remove the temporary file and
+// still end the process by that signal; the previous output stays.
+TEST(OutputFileDeathTest, EndingSignalRemovesTheTemporaryFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        writeText(dir.file("out"), "previous");
+        EXPECT_EXIT(
+            {
+                OutputFile out;
+                if (!openOutput(out, dir.file("out").c_str()))
+                    std::_Exit(3);
+                writeOutput(out, "partial", 7);
+                std::fflush(out.stream);
+                raise(signalNumber);
+                std::_Exit(4);  // not reached: the signal ends the process
+            },
+            testing::KilledBySignal(signalNumber), "");
+        EXPECT_EQ(allNames(dir.path), std::vector<std::string>{"out"});
+        EXPECT_EQ(readText(dir.file("out")), "previous");
+    }
 }
 
 TEST(OutputFile, DirectoryIsNotAnOutput)

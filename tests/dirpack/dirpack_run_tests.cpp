@@ -44,6 +44,10 @@ ReadArchive decodeArchive(const std::string& path)
     return archive;
 }
 
+// An archive from an earlier run: the header's magic words are what a run
+// checks before it replaces a file.
+const Bytes kOlderArchive = {0x83, 0xB3, 0x66, 0x1B, 0xBB, 0xA7, 0x7A, 0xBC, 'o', 'l', 'd'};
+
 }  // namespace
 
 TEST(DirpackRun, TooFewArgumentsPrintUsageAndCreateNothing)
@@ -185,7 +189,7 @@ TEST(DirpackRun, NamesThatDoNotFitEndTheRunWithoutAnArchive)
 
 // A run with nothing to pack removes the output, also one that already
 // existed and was truncated by this run.
-TEST(DirpackRun, NothingToPackRemovesTheOutput)
+TEST(DirpackRun, NothingToPackLeavesThePreviousOutput)
 {
     struct Case {
         const char* name;
@@ -213,11 +217,12 @@ TEST(DirpackRun, NothingToPackRemovesTheOutput)
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.prepare(dir);
-        writeText(dir.file("out.pak"), "an older archive");
+        writeBytes(dir.file("out.pak"), kOlderArchive);
         const RunResult run = runDirpack(dir, {"src", "out.pak"});
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_FALSE(pathExists(dir.file("out.pak")));
+        EXPECT_EQ(readBytes(dir.file("out.pak")), kOlderArchive);
+        EXPECT_EQ(temporaryFilesOf(dir.file("out.pak")), std::vector<std::string>{});
     }
 }
 
@@ -383,7 +388,9 @@ TEST(DirpackRun, FilesOrArchivesBeyondTheWordSizesAreRefused)
 // An output path that is a symbolic link writes the archive into the link's
 // target; a failed run must remove that file, so no archive-looking header
 // and entries stay behind it, and leaves the link itself alone.
-TEST(DirpackRun, FailedRunThroughASymbolicLinkRemovesTheTarget)
+// Through a symbolic link the run writes beside the link's target; a failed
+// run leaves the target as it was (or absent) and the link in place.
+TEST(DirpackRun, FailedRunThroughASymbolicLinkLeavesTheTargetAsItWas)
 {
     struct Case {
         const char* name;
@@ -395,7 +402,7 @@ TEST(DirpackRun, FailedRunThroughASymbolicLinkRemovesTheTarget)
     const Case cases[] = {
         {"nothing to pack, new target", [](const TempDir&) {}, false, -1,
          "No usable data, found, aborting...\n"},
-        {"nothing to pack, truncated target", [](const TempDir&) {}, true, -1,
+        {"nothing to pack, existing target", [](const TempDir&) {}, true, -1,
          "No usable data, found, aborting...\n"},
         {"name too long",
          [](const TempDir& d) {
@@ -413,13 +420,18 @@ TEST(DirpackRun, FailedRunThroughASymbolicLinkRemovesTheTarget)
         c.prepare(dir);
         ASSERT_EQ(symlink("target.pak", dir.file("out.pak").c_str()), 0);
         if (c.targetExists)
-            writeText(dir.file("target.pak"), "an older archive");
+            writeBytes(dir.file("target.pak"), kOlderArchive);
         RunOptions options;
         options.fileSizeLimit = c.fileSizeLimit;
         const RunResult run = runDirpack(dir, {"src", "out.pak"}, options);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_FALSE(pathExists(dir.file("target.pak")));
+        if (c.targetExists) {
+            EXPECT_EQ(readBytes(dir.file("target.pak")), kOlderArchive);
+        } else {
+            EXPECT_FALSE(pathExists(dir.file("target.pak")));
+        }
+        EXPECT_EQ(temporaryFilesOf(dir.file("target.pak")), std::vector<std::string>{});
         struct stat info {};
         EXPECT_TRUE(lstat(dir.file("out.pak").c_str(), &info) == 0 && S_ISLNK(info.st_mode));
     }

@@ -17,6 +17,10 @@ using namespace std::string_literals;
 
 const std::string kNothingUsable = "No usable data, found, aborting...\n";
 
+// A table file from an earlier run: its magic is what a run checks before it
+// replaces a file.
+const Bytes kOlderTable = {0x34, 0x11, 0xBF, 0x00, 'o', 'l', 'd'};
+
 RunResult runKvpack(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
 {
     return runProgram(programPath("kvpack"), args, options);
@@ -105,7 +109,7 @@ TEST(KvpackRun, CommandLineNeedsTwoArgumentsAndIgnoresTheRest)
     EXPECT_FALSE(pathExists(dir.file("extra")));
 }
 
-TEST(KvpackRun, NothingUsableRemovesTheOutput)
+TEST(KvpackRun, NothingUsableLeavesThePreviousOutput)
 {
     const struct {
         const char* label;
@@ -126,12 +130,12 @@ TEST(KvpackRun, NothingUsableRemovesTheOutput)
         const std::string source = dir.file("s");
         ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
         c.fill(source);
-        // An existing output is truncated at the start and then deleted.
-        writeText(dir.file("out"), "an older table");
+        writeBytes(dir.file("out"), kOlderTable);
         const RunResult run = runKvpack({source, dir.file("out")});
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err + kNothingUsable);
-        EXPECT_FALSE(pathExists(dir.file("out")));
+        EXPECT_EQ(readBytes(dir.file("out")), kOlderTable);
+        EXPECT_EQ(temporaryFilesOf(dir.file("out")), std::vector<std::string>{});
     }
 }
 
@@ -283,10 +287,10 @@ TEST(KvpackFaults, FailedWritesReportTheOutputAndRemoveIt)
     }
 }
 
-// An output path that is a symbolic link writes the table into the link's
-// target; a failed run must remove that file, not leave a header behind it,
-// and leaves the link itself alone.
-TEST(KvpackFaults, FailedRunThroughASymbolicLinkRemovesTheTarget)
+// An output path that is a symbolic link replaces the link's target; a
+// failed run leaves that file as it was (or absent), and the link itself
+// alone.
+TEST(KvpackFaults, FailedRunThroughASymbolicLinkLeavesTheTargetAsItWas)
 {
     TempDir dir;
     const std::string empty = dir.file("empty");
@@ -303,7 +307,7 @@ TEST(KvpackFaults, FailedRunThroughASymbolicLinkRemovesTheTarget)
         std::string err;
     } cases[] = {
         {"nothing usable, new target", empty, false, -1, kNothingUsable},
-        {"nothing usable, truncated target", empty, true, -1, kNothingUsable},
+        {"nothing usable, existing target", empty, true, -1, kNothingUsable},
         {"disk full", big, true, 50000, "Unable to write " + dir.file("out") + "\n"},
     };
     for (const auto& c : cases) {
@@ -314,13 +318,18 @@ TEST(KvpackFaults, FailedRunThroughASymbolicLinkRemovesTheTarget)
         unlink(target.c_str());
         ASSERT_EQ(symlink("target", link.c_str()), 0);
         if (c.targetExists)
-            writeText(target, "an older table");
+            writeBytes(target, kOlderTable);
         RunOptions options;
         options.fileSizeLimit = c.fileSizeLimit;
         const RunResult run = runKvpack({c.source, link}, options);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_FALSE(pathExists(target));
+        if (c.targetExists) {
+            EXPECT_EQ(readBytes(target), kOlderTable);
+        } else {
+            EXPECT_FALSE(pathExists(target));
+        }
+        EXPECT_EQ(temporaryFilesOf(target), std::vector<std::string>{});
         struct stat info {};
         EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
     }

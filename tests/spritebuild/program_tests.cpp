@@ -98,7 +98,7 @@ TEST(Spritebuild, CommandLineAndOpenFailures)
     }
 }
 
-TEST(Spritebuild, RefusedDescriptionsNameTheLineAndLimitAndLeaveNoOutput)
+TEST(Spritebuild, RefusedDescriptionsNameTheLineAndLimitAndLeaveThePreviousOutput)
 {
     std::string nineFrames = "s 1 1\nD\n";
     for (int k = 0; k < 9; ++k)
@@ -127,11 +127,12 @@ TEST(Spritebuild, RefusedDescriptionsNameTheLineAndLimitAndLeaveNoOutput)
         SCOPED_TRACE(c.message);
         TempDir dir;
         writeText(dir.file("in.txt"), c.text);
-        writeText(dir.file("out.spr"), "an older file, truncated by the run");
+        writeText(dir.file("out.spr"), "an older file");
         const RunResult run = spritebuild(dir, {"in.txt", "out.spr"});
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.message);
-        EXPECT_FALSE(pathExists(dir.file("out.spr")));
+        EXPECT_EQ(readText(dir.file("out.spr")), "an older file");
+        EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
     }
 }
 

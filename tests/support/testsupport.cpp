@@ -149,6 +149,22 @@ std::vector<std::string> listedNames(const std::string& path)
     return names;
 }
 
+std::vector<std::string> temporaryFilesOf(const std::string& output)
+{
+    const size_t slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash);
+    const std::string prefix = "." + output.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
 Bytes readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

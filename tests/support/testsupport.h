@@ -45,6 +45,11 @@ struct TempDir {
 // names beginning with "." (the order the packers walk a directory in).
 std::vector<std::string> listedNames(const std::string& path);
 
+// The temporary files that a run writing output leaves in its folder: the
+// hidden names that begin with "." and the output's own name and a ".".
+// Empty after every run, successful or not, that was not killed outright.
+std::vector<std::string> temporaryFilesOf(const std::string& output);
+
 Bytes readBytes(const std::string& path);
 std::string readText(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);
