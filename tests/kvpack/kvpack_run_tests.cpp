@@ -1,6 +1,7 @@
 // kvpack as a program: the table file it writes, its messages and exit
 // status, and what it leaves behind when input or output fail.
-#include "tablereader.h"
+#include "formatcheck.h"
+#include "tablefilereader.h"
 #include "testsupport.h"
 
 #include <dirent.h>
@@ -45,12 +46,9 @@ Bytes expectedRecord(const std::string& name, uint32_t entryCount, const std::st
     return record;
 }
 
-ReadTable decodeTable(const std::string& path)
+DecodedTable decodeTable(const std::string& path)
 {
-    ReadTable table;
-    std::string error;
-    EXPECT_TRUE(readTable(readBytes(path), table, error)) << error;
-    return table;
+    return expectWellFormed(readBytes(path), decodeTableFile);
 }
 
 bool isCharacterDevice(const std::string& path)
@@ -185,7 +183,7 @@ TEST(KvpackRun, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
         err += (name == "good" || name == "linked" ? "Wrote section " : "Unable to open section ") +
                name + "\n";
     EXPECT_EQ(run.err, err);
-    const ReadTable table = decodeTable(dir.file("out"));
+    const DecodedTable table = decodeTable(dir.file("out"));
     ASSERT_EQ(table.sectionCount, 2u);
     EXPECT_EQ(table.sections[0].strings, table.sections[1].strings);
 }
@@ -205,7 +203,7 @@ TEST(KvpackRun, SectionsWithMarkBytesAreSkippedAndTheWalkGoesOn)
         err += name == "good" ? "Wrote section good\n"
                               : "Unable to compile section " + name + ": it holds a byte 0x00 or 0x01\n";
     EXPECT_EQ(run.err, err);
-    const ReadTable table = decodeTable(dir.file("out"));
+    const DecodedTable table = decodeTable(dir.file("out"));
     ASSERT_EQ(table.sectionCount, 1u);
     EXPECT_EQ(table.sections[0].name, "good");
 }
@@ -220,7 +218,7 @@ TEST(KvpackRun, OutputInsideTheSourceDirectoryIsNotASection)
         const RunResult run = runKvpack({dir.path, dir.file("all.table")});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "Wrote section items\n");
-        const ReadTable table = decodeTable(dir.file("all.table"));
+        const DecodedTable table = decodeTable(dir.file("all.table"));
         ASSERT_EQ(table.sectionCount, 1u);
         EXPECT_EQ(table.sections[0].name, "items");
     }
@@ -235,7 +233,7 @@ TEST(KvpackRun, NamesThatAgreeInTheirFirst31BytesGiveEqualNames)
     writeText(source + "/" + stem + "-first", "a\t1\n");
     writeText(source + "/" + stem + "-second", "b\t2\n");
     ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
-    const ReadTable table = decodeTable(dir.file("out"));
+    const DecodedTable table = decodeTable(dir.file("out"));
     ASSERT_EQ(table.sectionCount, 2u);
     EXPECT_EQ(table.sections[0].name, stem);
     EXPECT_EQ(table.sections[1].name, stem);

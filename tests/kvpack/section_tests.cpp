@@ -1,7 +1,8 @@
 // The section compiler on in-memory text and on single section files: the
 // line grammar, the index, the record layout and the compressor's failures.
+#include "formatcheck.h"
 #include "section.h"
-#include "tablereader.h"
+#include "tablefilereader.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,41 @@ Compiled compile(const std::string& text, const std::string& name = "items")
     return compiled;
 }
 
-ReadSection decode(const Bytes& record)
+DecodedSection decode(const Bytes& record)
 {
-    ReadSection section;
-    size_t offset = 0;
-    std::string error;
-    EXPECT_TRUE(readSectionRecord(record, offset, section, error)) << error;
-    EXPECT_EQ(offset, record.size()) << "nothing may follow the index block";
+    DecodedSection section;
+    FormatReport report;
+    uint64_t next = 0;
+    decodeSectionRecord(viewOf(record), 0, section, next, report);
+    EXPECT_TRUE(wellFormed(report)) << describeViolations(report);
+    EXPECT_EQ(next, record.size()) << "nothing may follow the index block";
     return section;
+}
+
+// An index entry as stored: key sum, key offset, value offset.
+struct IndexEntry {
+    int32_t keyHash;
+    uint32_t keyOffset;
+    uint32_t valueOffset;
+    bool operator==(const IndexEntry& other) const
+    {
+        return keyHash == other.keyHash && keyOffset == other.keyOffset && valueOffset == other.valueOffset;
+    }
+};
+
+std::vector<IndexEntry> indexOf(const DecodedSection& section)
+{
+    std::vector<IndexEntry> index;
+    for (const DecodedTableEntry& entry : section.entries)
+        index.push_back(IndexEntry{entry.keyHash, entry.keyOffset, entry.valueOffset});
+    return index;
 }
 
 struct GrammarCase {
     const char* label;
     std::string text;
     std::string strings;  // the expected strings block, closing NUL included
-    std::vector<ReadIndexEntry> index;
+    std::vector<IndexEntry> index;
 };
 
 const GrammarCase kGrammarCases[] = {
@@ -86,10 +107,10 @@ TEST(SectionGrammar, TextBecomesStringsBlockAndIndex)
         SCOPED_TRACE(c.label);
         const Compiled compiled = compile(c.text);
         ASSERT_EQ(compiled.result, CompileResult::ok);
-        const ReadSection section = decode(compiled.record);
+        const DecodedSection section = decode(compiled.record);
         EXPECT_EQ(section.entryCount, c.index.size());
         EXPECT_EQ(std::string(section.strings.begin(), section.strings.end()), c.strings);
-        EXPECT_EQ(section.index, c.index);
+        EXPECT_EQ(indexOf(section), c.index);
     }
 }
 
@@ -97,13 +118,16 @@ TEST(SectionGrammar, KeysAndValuesAreFoundThroughTheIndex)
 {
     const Compiled compiled = compile("name\tHero\n# stats\nhp\t12\nspeech\tHi<there\n");
     ASSERT_EQ(compiled.result, CompileResult::ok);
-    const ReadSection section = decode(compiled.record);
-    ASSERT_EQ(section.index.size(), 3u);
+    // The reader walks the strings block in entry order and holds every
+    // index offset to that walk, so each key and value is the one the index
+    // names.
+    const DecodedSection section = decode(compiled.record);
+    ASSERT_EQ(section.entries.size(), 3u);
     const std::pair<std::string, std::string> expected[] = {
         {"name", "Hero"}, {"hp", "12"}, {"speech", "Hi\nthere"}};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(stringAt(section.strings, section.index[i].keyOffset), expected[i].first);
-        EXPECT_EQ(stringAt(section.strings, section.index[i].valueOffset), expected[i].second);
+        EXPECT_EQ(section.entries[i].key, expected[i].first);
+        EXPECT_EQ(section.entries[i].value, expected[i].second);
     }
 }
 
@@ -148,8 +172,9 @@ TEST(SectionRecord, NegativeKeyHashIsStoredInTwosComplement)
     const Compiled compiled = compile("\xC3\xA9\tv\n");
     ASSERT_EQ(compiled.result, CompileResult::ok);
     Bytes index;
-    const ReadSection section = decode(compiled.record);
-    ASSERT_TRUE(inflateStream(section.packedIndex.data(), section.packedIndex.size(), index));
+    const DecodedSection section = decode(compiled.record);
+    ASSERT_TRUE(section.blocksInFile);
+    ASSERT_TRUE(inflateStream(compiled.record.data() + section.packedIndexOffset, section.packedIndexLength, index));
     EXPECT_EQ(Bytes(index.begin(), index.begin() + 4), (Bytes{0xFF, 0xFF, 0xFF, 0x6C}));
 }
 

@@ -1,0 +1,29 @@
+// The tests read every file a program writes with the reader library in
+// formats/, which checks every structural rule of the format: these two
+// helpers turn what it found into a test failure and into text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bytes.h"
+#include "report.h"
+#include "testsupport.h"
+
+// Every violation of report, one line each: "offset N: what".
+std::string describeViolations(const FormatReport& report);
+
+// Decodes file with decode (decodeMapFile, decodeTableFile,
+// decodeArchiveFile, decodeSpriteFile) and fails the running test, listing
+// every violation, unless the file is well formed. Returns what was decoded
+// either way, so the test goes on to check its fields.
+template <typename Decoded>
+Decoded expectWellFormed(const Bytes& file, bool (*decode)(ByteView, Decoded&, FormatReport&))
+{
+    Decoded decoded;
+    FormatReport report;
+    decode(viewOf(file), decoded, report);
+    EXPECT_TRUE(wellFormed(report)) << describeViolations(report);
+    return decoded;
+}
