@@ -2,7 +2,8 @@
 // that are not regular files, names that do not fit, failed runs that must
 // leave no archive, device outputs, a full disk, the archive inside its own
 // source directory and the size limits.
-#include "archivereader.h"
+#include "archivefilereader.h"
+#include "formatcheck.h"
 #include "testsupport.h"
 
 #include <dirent.h>
@@ -36,12 +37,9 @@ bool isCharacterDevice(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-ReadArchive decodeArchive(const std::string& path)
+DecodedArchive decodeArchive(const Bytes& file)
 {
-    ReadArchive archive;
-    const std::string fault = readArchive(readBytes(path), archive);
-    EXPECT_EQ(fault, "") << path;
-    return archive;
+    return expectWellFormed(file, decodeArchiveFile);
 }
 
 // An archive from an earlier run: the header's magic words are what a run
@@ -90,12 +88,13 @@ TEST(DirpackRun, PathsKeepTheDirectoryAsTypedAndContentsRoundTrip)
         const RunResult run = runDirpack(dir, {c.argument, "out.pak", "ignored extra"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+        const Bytes file = readBytes(dir.file("out.pak"));
+        const DecodedArchive archive = decodeArchive(file);
         ASSERT_EQ(archive.entries.size(), order.size());
         EXPECT_EQ(archive.fileCount, order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             EXPECT_EQ(archive.entries[i].path, c.prefix + order[i]);
-            EXPECT_EQ(archive.entries[i].contents, readBytes(dir.file("d/" + order[i])))
+            EXPECT_EQ(entryContents(file, archive.entries[i]), readBytes(dir.file("d/" + order[i])))
                 << order[i];
         }
     }
@@ -132,12 +131,13 @@ TEST(DirpackRun, OnlyRegularFilesAreEntriesAndTheRestIsReported)
     }
     EXPECT_EQ(run.err, expectedErr);
 
-    const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+    const Bytes file = readBytes(dir.file("out.pak"));
+    const DecodedArchive archive = decodeArchive(file);
     ASSERT_EQ(archive.entries.size(), packed.size());
     for (size_t i = 0; i < packed.size(); ++i) {
         EXPECT_EQ(archive.entries[i].path, "d/" + packed[i]);
         const std::string target = packed[i] == "toa" ? "a" : packed[i];
-        EXPECT_EQ(archive.entries[i].contents, readBytes(dir.file("d/" + target)));
+        EXPECT_EQ(entryContents(file, archive.entries[i]), readBytes(dir.file("d/" + target)));
     }
 }
 
@@ -170,9 +170,9 @@ TEST(DirpackRun, NamesThatDoNotFitEndTheRunWithoutAnArchive)
         const RunResult run = runDirpack(dir, {directory, "out.pak"});
         if (c.fits) {
             ASSERT_EQ(run.status, 0) << run.err;
-            const ReadArchive archive = decodeArchive(dir.file("out.pak"));
+            const DecodedArchive archive = decodeArchive(readBytes(dir.file("out.pak")));
             bool found = false;
-            for (const ReadEntry& entry : archive.entries) {
+            for (const DecodedArchiveEntry& entry : archive.entries) {
                 if (entry.path == directory + "/" + c.name) {
                     found = true;
                     EXPECT_EQ(entry.path.size(), 127u);
@@ -344,9 +344,9 @@ TEST(DirpackRun, ArchiveInsideItsSourceDirectoryIsLeftOut)
         ASSERT_FALSE(run.timedOut);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        const ReadArchive archive = decodeArchive(dir.file("d/out.pak"));
+        const DecodedArchive archive = decodeArchive(readBytes(dir.file("d/out.pak")));
         ASSERT_EQ(archive.entries.size(), 2u);
-        for (const ReadEntry& entry : archive.entries)
+        for (const DecodedArchiveEntry& entry : archive.entries)
             EXPECT_TRUE(entry.path == "d/a" || entry.path == "d/b") << entry.path;
         if (round == 0) {
             ASSERT_EQ(link(dir.file("d/out.pak").c_str(), dir.file("d/copy.pak").c_str()), 0);

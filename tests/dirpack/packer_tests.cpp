@@ -1,7 +1,8 @@
 // The packer's passes called directly: the archive format byte for byte, a
 // directory that changes between the passes, the copy loop's faults and the
 // size limits.
-#include "archivereader.h"
+#include "archivefilereader.h"
+#include "formatcheck.h"
 #include "packer.h"
 #include "testsupport.h"
 
@@ -85,11 +86,10 @@ TEST(ArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
     const Bytes written = readBytes(dir.file("out.pak"));
     EXPECT_EQ(written, expected);
 
-    ReadArchive decoded;
-    ASSERT_EQ(readArchive(written, decoded), "");
+    const DecodedArchive decoded = expectWellFormed(written, decodeArchiveFile);
     ASSERT_EQ(decoded.entries.size(), 2u);
     EXPECT_EQ(decoded.entries[1].path, "d/b");
-    EXPECT_EQ(decoded.entries[1].contents, toBytes("xy"));
+    EXPECT_EQ(entryContents(written, decoded.entries[1]), toBytes("xy"));
 }
 
 // The entries are written before any contents are copied; a file that is not

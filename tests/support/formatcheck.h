@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "archivefilereader.h"
 #include "bytes.h"
 #include "report.h"
 #include "testsupport.h"
@@ -27,3 +28,7 @@ Decoded expectWellFormed(const Bytes& file, bool (*decode)(ByteView, Decoded&, F
     EXPECT_TRUE(wellFormed(report)) << describeViolations(report);
     return decoded;
 }
+
+// The contents an archive entry names, copied out of file; empty when they
+// do not lie inside it.
+Bytes entryContents(const Bytes& file, const DecodedArchiveEntry& entry);
