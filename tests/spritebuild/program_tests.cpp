@@ -1,7 +1,6 @@
 // spritebuild run as a program: the hero description pinned byte for byte,
 // the command line, refused descriptions and output faults, each with its
 // exact message, its exit status and what is left on disk.
-#include "spritereader.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
