@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "convert.h"
-#include "mapreader.h"
+#include "formatcheck.h"
+#include "mapfilereader.h"
 #include "mapwriter.h"
 #include "testsupport.h"
 #include "xmlfixture.h"
@@ -28,12 +29,9 @@ Bytes convert(const std::string& xml, std::string* err = nullptr)
     return readBytes(dir.file("out.wmap"));
 }
 
-ReadMap decode(const Bytes& file)
+DecodedMap decode(const Bytes& file)
 {
-    ReadMap map;
-    std::string why;
-    EXPECT_TRUE(readMapFile(file, map, why)) << why;
-    return map;
+    return expectWellFormed(file, decodeMapFile);
 }
 
 Bytes slice(const Bytes& b, size_t from, size_t length)
@@ -127,15 +125,15 @@ TEST(MapFile, OneLayerMapByteForByte)
 TEST(MapFile, ExampleMapDecodesWhole)
 {
     const Bytes file = convert(readText(sourcePath("examples/mapbake/village.tmx")));
-    const ReadMap map = decode(file);
+    const DecodedMap map = decode(file);
     EXPECT_EQ(map.header[1], 0x55555555u);
     ASSERT_EQ(map.layers.size(), 2u);
-    EXPECT_EQ(listAt(map, map.header[11]),
-              (PropertyPairs{{"title", "Village"}, {"music", "village.ogg"},
+    EXPECT_EQ(mapPropertyList(map, map.header[11]),
+              (MapPropertyList{{"title", "Village"}, {"music", "village.ogg"},
                              {"generator", "wimbel-mapbake v.0.1b"}}));
-    EXPECT_EQ(listAt(map, map.layers[0].propertiesRef), (PropertyPairs{{"NAME", "ground"}, {"z", "0"}}));
-    EXPECT_EQ(listAt(map, map.layers[1].propertiesRef), (PropertyPairs{{"NAME", "decoration"}}));
-    for (const ReadLayer& l : map.layers) {
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef), (MapPropertyList{{"NAME", "ground"}, {"z", "0"}}));
+    EXPECT_EQ(mapPropertyList(map, map.layers[1].propertiesRef), (MapPropertyList{{"NAME", "decoration"}}));
+    for (const MapLayer& l : map.layers) {
         EXPECT_EQ(l.width, 10u);
         EXPECT_EQ(l.height, 8u);
         EXPECT_EQ(l.tilesetTileHeight, 0u);
@@ -149,15 +147,15 @@ TEST(MapFile, ExampleMapDecodesWhole)
     EXPECT_EQ(map.layers[1].tiles[3 * 10 + 7], 0u);
     EXPECT_EQ(map.layers[1].tiles[0 * 10 + 2], 0x10005u);  // the house: tile 5, blocking
     EXPECT_EQ(map.layers[0].tiles[3 * 10 + 7], 4u);        // the bridge
-    EXPECT_EQ(listAt(map, map.layers[0].tileProperties[6]),
-              (PropertyPairs{{"loot", "gold"}, {"amount", "50"}}));
-    EXPECT_EQ(listAt(map, map.layers[0].tileProperties[0]), PropertyPairs{});
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].tileProperties[6]),
+              (MapPropertyList{{"loot", "gold"}, {"amount", "50"}}));
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].tileProperties[0]), MapPropertyList{});
     ASSERT_EQ(map.objects.size(), 3u);
     EXPECT_EQ(map.objects[2].x, 3);
     EXPECT_EQ(map.objects[2].y, 6);
     EXPECT_EQ(map.objects[2].layerIndex, 1);
-    EXPECT_EQ(listAt(map, map.objects[2].propertiesRef),
-              (PropertyPairs{{"locked", "false"}, {"key", "brass"}, {"NAME", "chest"}, {"TYPE", "loot"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[2].propertiesRef),
+              (MapPropertyList{{"locked", "false"}, {"key", "brass"}, {"NAME", "chest"}, {"TYPE", "loot"}}));
 }
 
 TEST(MapFile, LayersWithoutATilesetAndSharedTables)
@@ -170,7 +168,7 @@ TEST(MapFile, LayersWithoutATilesetAndSharedTables)
         "<layer name=\"b\" width=\"1\" height=\"1\"><data encoding=\"csv\">0</data></layer>"
         "<layer name=\"c\" width=\"2\" height=\"1\"><data encoding=\"csv\">2,3</data></layer>"
         "<layer name=\"d\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer></map>");
-    const ReadMap map = decode(file);
+    const DecodedMap map = decode(file);
     ASSERT_EQ(map.layers.size(), 4u);
     EXPECT_EQ(map.layers[0].tilesetTileHeight, 20u);
     EXPECT_EQ(map.layers[0].tileCount, 2u);
@@ -188,7 +186,7 @@ TEST(MapFile, TilePropertyTableNamesEachTilesFirstRun)
     // Refs: 0 a=1, 1 end (tile 0, first element); 2 end (tile 1, no
     // properties); 3 b=2, 4 end (tile 0, second element); 5 NAME=g, 6 end;
     // 7 wmap-generator, 8 end; 9 the empty list (tile 2).
-    const ReadMap map = decode(convert(std::string(kDeclaration) +
+    const DecodedMap map = decode(convert(std::string(kDeclaration) +
         "<map orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\">"
         "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"><image width=\"24\" height=\"8\"/>"
         "<tile id=\"0\"><properties><property name=\"a\" value=\"1\"/></properties></tile>"
@@ -199,7 +197,7 @@ TEST(MapFile, TilePropertyTableNamesEachTilesFirstRun)
     EXPECT_EQ(map.header[10], 10u);
     // A tile element without properties is a list of its own, not the empty list.
     EXPECT_EQ(map.layers[0].tileProperties, (std::vector<uint32_t>{0, 2, 9}));
-    EXPECT_EQ(listAt(map, 0), (PropertyPairs{{"a", "1"}}));
+    EXPECT_EQ(mapPropertyList(map, 0), (MapPropertyList{{"a", "1"}}));
 }
 
 TEST(MapFile, CompressBlockCompletesStreamsThatDoNotShrink)
@@ -230,11 +228,11 @@ TEST(MapFile, ManyPropertiesAndObjectsRoundTrip)
     for (int i = 0; i < 5000; ++i)
         xml += "<object name=\"o" + std::to_string(i) + "\" x=\"" + std::to_string(i) + "\" y=\"1\"/>";
     xml += "</objectgroup></map>";
-    const ReadMap map = decode(convert(xml));
-    const PropertyPairs props = listAt(map, map.header[11]);
+    const DecodedMap map = decode(convert(xml));
+    const MapPropertyList props = mapPropertyList(map, map.header[11]);
     ASSERT_EQ(props.size(), 20001u);
     EXPECT_EQ(props[19999], (std::pair<std::string, std::string>{"k19999", "59997"}));
     ASSERT_EQ(map.objects.size(), 5000u);
     EXPECT_EQ(map.objects[4999].x, 4999);
-    EXPECT_EQ(listAt(map, map.objects[4999].propertiesRef), (PropertyPairs{{"NAME", "o4999"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[4999].propertiesRef), (MapPropertyList{{"NAME", "o4999"}}));
 }

@@ -5,7 +5,8 @@
 #include <zlib.h>
 
 #include "convert.h"
-#include "mapreader.h"
+#include "formatcheck.h"
+#include "mapfilereader.h"
 #include "testsupport.h"
 
 namespace {
@@ -22,11 +23,10 @@ RunResult mapbake(const std::vector<std::string>& args, const RunOptions& option
     return runProgram(programPath("mapbake"), args, options);
 }
 
-bool isMapFile(const std::string& path)
+void expectMapFile(const std::string& path)
 {
-    ReadMap map;
-    std::string why;
-    return readMapFile(readBytes(path), map, why);
+    SCOPED_TRACE(path);
+    expectWellFormed(readBytes(path), decodeMapFile);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ TEST(Command, OutputNameFromTheInputName)
     const RunResult r = mapbake({"maps/a.tmx.bak"}, in);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "5 refs\n");
-    EXPECT_TRUE(isMapFile(dir.file("maps/a.wmap")));
+    expectMapFile(dir.file("maps/a.wmap"));
 }
 
 TEST(Command, SecondArgumentIsTheOutputAndAThirdIsIgnored)
@@ -70,7 +70,7 @@ TEST(Command, SecondArgumentIsTheOutputAndAThirdIsIgnored)
     writeText(dir.file("in.tmx"), kSmallMap);
     const RunResult r = mapbake({dir.file("in.tmx"), dir.file("out"), dir.file("third")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(isMapFile(dir.file("out")));
+    expectMapFile(dir.file("out"));
     EXPECT_FALSE(pathExists(dir.file("in.wmap")));
     EXPECT_FALSE(pathExists(dir.file("third")));
 }
@@ -149,10 +149,9 @@ TEST(Command, MapElementFoundWithoutTheUsualLayout)
         writeText(dir.file("in.tmx"), text);
         const RunResult r = mapbake({dir.file("in.tmx"), dir.file("out.wmap")});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-        ReadMap read;
-        std::string why;
-        ASSERT_TRUE(readMapFile(readBytes(dir.file("out.wmap")), read, why)) << name << ": " << why;
-        EXPECT_EQ(read.header[1], 0x55555555u) << name;
+        SCOPED_TRACE(name);
+        const DecodedMap read = expectWellFormed(readBytes(dir.file("out.wmap")), decodeMapFile);
+        EXPECT_EQ(read.header[1], 0x55555555u);
     }
 }
 
@@ -236,7 +235,7 @@ TEST(Faults, DecompressionBombInALayerIsCut)
     const RunResult r = mapbake({dir.file("bomb.tmx"), dir.file("out.wmap")},
                                 RunOptions{"", 60, -1, {}});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(isMapFile(dir.file("out.wmap")));
+    expectMapFile(dir.file("out.wmap"));
 }
 
 TEST(Faults, DeeplyNestedDocumentAndManyProperties)
@@ -260,7 +259,7 @@ TEST(Faults, DeeplyNestedDocumentAndManyProperties)
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
         EXPECT_EQ(r.err, refs);
-        EXPECT_TRUE(isMapFile(dir.file("out.wmap")));
+        expectMapFile(dir.file("out.wmap"));
     }
 }
 
@@ -282,5 +281,5 @@ TEST(Faults, FuzzFoundDocuments)
     r = mapbake({sourcePath("tests/mapbake/fixtures/text-after-map.tmx"), dir.file("b.wmap")}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "5 refs\n");
-    EXPECT_TRUE(isMapFile(dir.file("b.wmap")));
+    expectMapFile(dir.file("b.wmap"));
 }

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mapreader.h"
+#include "formatcheck.h"
+#include "mapfilereader.h"
 #include "testsupport.h"
 
 namespace {
@@ -29,12 +30,9 @@ Bytes convertFile(const std::string& input, const std::string& output,
                          ? output : options.workingDirectory + "/" + output);
 }
 
-ReadMap decode(const Bytes& file)
+DecodedMap decode(const Bytes& file)
 {
-    ReadMap map;
-    std::string why;
-    EXPECT_TRUE(readMapFile(file, map, why)) << why;
-    return map;
+    return expectWellFormed(file, decodeMapFile);
 }
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -89,15 +87,15 @@ TEST(ExternalTilesets, ConvertExactlyAsTheSameTilesetsInline)
     // What the tileset files hold reaches the map file: their tile
     // properties (a multi-line one among them) and the tile count of the
     // image whose size came from the PNG file.
-    const ReadMap map = decode(inline_);
+    const DecodedMap map = decode(inline_);
     ASSERT_EQ(map.layers.size(), 2u);
-    const ReadLayer& ground = map.layers[0];
+    const MapLayer& ground = map.layers[0];
     ASSERT_EQ(ground.tileCount, 8u);
-    EXPECT_EQ(listAt(map, ground.tileProperties[3]),
-              (PropertyPairs{{"water", "true"}, {"note", "shallow\nwater"}}));
-    const ReadLayer& props = map.layers[1];
+    EXPECT_EQ(mapPropertyList(map, ground.tileProperties[3]),
+              (MapPropertyList{{"water", "true"}, {"note", "shallow\nwater"}}));
+    const MapLayer& props = map.layers[1];
     ASSERT_EQ(props.tileCount, 2u);  // 32 x 16 pixels of 16 x 16 tiles
-    EXPECT_EQ(listAt(map, props.tileProperties[1]), (PropertyPairs{{"solid", "yes"}}));
+    EXPECT_EQ(mapPropertyList(map, props.tileProperties[1]), (MapPropertyList{{"solid", "yes"}}));
     EXPECT_EQ(props.tiles, (std::vector<uint32_t>{0, 0, 0, 1, 0, 0, 1, 0}));
 }
 
@@ -106,17 +104,17 @@ TEST(ExternalTilesets, ConvertExactlyAsTheSameTilesetsInline)
 TEST(ExternalTilesets, EditorMapPropertiesAndObjects)
 {
     TempDir dir;
-    const ReadMap map = decode(convertFile(fixture("maps/level.tmx"), dir.file("out.wmap")));
-    EXPECT_EQ(listAt(map, map.header[11]),
-              (PropertyPairs{{"title", "Level"},
+    const DecodedMap map = decode(convertFile(fixture("maps/level.tmx"), dir.file("out.wmap")));
+    EXPECT_EQ(mapPropertyList(map, map.header[11]),
+              (MapPropertyList{{"title", "Level"},
                              {"intro", "Welcome, traveller.\n  Mind the water."},
                              {"music", "level.ogg"},
                              {"generator", "wimbel-mapbake v.0.1b"}}));
     ASSERT_EQ(map.objects.size(), 2u);
-    EXPECT_EQ(listAt(map, map.objects[0].propertiesRef),
-              (PropertyPairs{{"NAME", ""}, {"TYPE", "spawn"}}));
-    EXPECT_EQ(listAt(map, map.objects[1].propertiesRef),
-              (PropertyPairs{{"NAME", "chest"}, {"TYPE", "loot"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[0].propertiesRef),
+              (MapPropertyList{{"NAME", ""}, {"TYPE", "spawn"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[1].propertiesRef),
+              (MapPropertyList{{"NAME", "chest"}, {"TYPE", "loot"}}));
 }
 
 // Every tileset file that cannot be used ends the run with one line that
@@ -192,7 +190,7 @@ TEST(ExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
     writeText(dir.file("map.tmx"),
               mapWith("<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\">"
                       "<image source=\"art/props.png\" height=\"32\"/></tileset>"));
-    const ReadMap map = decode(convertFile(dir.file("map.tmx"), dir.file("out.wmap")));
+    const DecodedMap map = decode(convertFile(dir.file("map.tmx"), dir.file("out.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0].tileCount, 4u);  // width 32 from the file, height 32 as written
 }
@@ -212,7 +210,7 @@ TEST(ExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, dir.file("map.tmx") + ": warning: tileset 1 is a collection of images; its "
                      "tiles' properties are not carried\n5 refs\n");
-    const ReadMap map = decode(readBytes(dir.file("out.wmap")));
+    const DecodedMap map = decode(readBytes(dir.file("out.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0].tileCount, 0u);
     EXPECT_EQ(map.layers[0].tiles, (std::vector<uint32_t>{0, 1}));
@@ -221,15 +219,15 @@ TEST(ExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
 TEST(ExternalTilesets, BundledExampleKeepsItsTilesetInAFile)
 {
     TempDir dir;
-    const ReadMap map =
+    const DecodedMap map =
         decode(convertFile(sourcePath("examples/mapbake/harbor.tmx"), dir.file("harbor.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     ASSERT_EQ(map.layers[0].tileCount, 8u);
-    EXPECT_EQ(listAt(map, map.layers[0].tileProperties[6]),
-              (PropertyPairs{{"loot", "gold"}, {"amount", "50"}}));
-    EXPECT_EQ(listAt(map, map.header[11]).at(1),
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].tileProperties[6]),
+              (MapPropertyList{{"loot", "gold"}, {"amount", "50"}}));
+    EXPECT_EQ(mapPropertyList(map, map.header[11]).at(1),
               (std::pair<std::string, std::string>{"sign", "Harbor of the west.\nNo swimming past the pier."}));
     ASSERT_EQ(map.objects.size(), 2u);
-    EXPECT_EQ(listAt(map, map.objects[0].propertiesRef),
-              (PropertyPairs{{"NAME", ""}, {"TYPE", "spawn"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[0].propertiesRef),
+              (MapPropertyList{{"NAME", ""}, {"TYPE", "spawn"}}));
 }
