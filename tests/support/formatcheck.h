@@ -17,15 +17,17 @@ std::string describeViolations(const FormatReport& report);
 
 // Decodes file with decode (decodeMapFile, decodeTableFile,
 // decodeArchiveFile, decodeSpriteFile) and fails the running test, listing
-// every violation, unless the file is well formed. Returns what was decoded
-// either way, so the test goes on to check its fields.
+// every violation, unless the file is well formed and the decoder's verdict
+// says so too. Returns what was decoded either way, so the test goes on to
+// check its fields.
 template <typename Decoded>
 Decoded expectWellFormed(const Bytes& file, bool (*decode)(ByteView, Decoded&, FormatReport&))
 {
     Decoded decoded;
     FormatReport report;
-    decode(viewOf(file), decoded, report);
+    const bool verdict = decode(viewOf(file), decoded, report);
     EXPECT_TRUE(wellFormed(report)) << describeViolations(report);
+    EXPECT_EQ(verdict, wellFormed(report)) << "the decoder's verdict disagrees with its report";
     return decoded;
 }
 

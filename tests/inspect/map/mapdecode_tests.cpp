@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "formatcheck.h"
 #include "mapfilereader.h"
 #include "mapfixture.h"
 #include "testsupport.h"
@@ -17,14 +18,6 @@ FormatReport decode(const Bytes& file, DecodedMap& map)
     const bool ok = decodeMapFile(viewOf(file), map, report);
     EXPECT_EQ(ok, report.violations.empty());
     return report;
-}
-
-std::string listed(const FormatReport& report)
-{
-    std::string text;
-    for (const Violation& v : report.violations)
-        text += "offset " + std::to_string(v.offset) + ": " + v.what + "\n";
-    return text;
 }
 
 bool hasViolation(const FormatReport& report, uint64_t offset, const std::string& part)
@@ -56,7 +49,7 @@ TEST(MapDecode, HandWrittenFileFieldByField)
     ASSERT_EQ(file.size(), smallMapAt::end);
     DecodedMap map;
     const FormatReport report = decode(file, map);
-    ASSERT_TRUE(report.violations.empty()) << listed(report);
+    ASSERT_TRUE(report.violations.empty()) << describeViolations(report);
 
     EXPECT_EQ(map.header[1], 0x55555566u);
     EXPECT_EQ(map.header[10], 9u);
@@ -112,14 +105,15 @@ TEST(MapDecode, EmptyMapWithoutLayersOrObjects)
     // Ref 0 is ("a", ""), but the list at ref 0 has no terminator pair.
     DecodedMap map;
     FormatReport report = decode(file, map);
-    EXPECT_TRUE(hasViolation(report, 44, "map properties: list at ref 0 has no terminator pair")) << listed(report);
-    ASSERT_EQ(report.violations.size(), 1u) << listed(report);
+    EXPECT_TRUE(hasViolation(report, 44, "map properties: list at ref 0 has no terminator pair"))
+        << describeViolations(report);
+    ASSERT_EQ(report.violations.size(), 1u) << describeViolations(report);
 
     file = wordBytes({0xFF00E00E, 0x55555555, 0, 8, 8, 19, 0, 8, 0, 8, 1, 0});
     for (const Bytes& block : {empty, storedStream(wordBytes({0xFFFFFFFF, 0xFFFFFFFF})), empty, empty})
         file.insert(file.end(), block.begin(), block.end());
     report = decode(file, map);
-    EXPECT_TRUE(report.violations.empty()) << listed(report);
+    EXPECT_TRUE(report.violations.empty()) << describeViolations(report);
     EXPECT_TRUE(map.layers.empty());
     EXPECT_TRUE(map.tilePropertyIndex.read);
 }
@@ -190,7 +184,7 @@ TEST(MapDecode, EachBrokenRuleIsReportedWhereItIs)
         c.damage(f);
         DecodedMap map;
         const FormatReport report = decode(assemble(f), map);
-        EXPECT_TRUE(hasViolation(report, c.offset, c.text)) << c.name << ":\n" << listed(report);
+        EXPECT_TRUE(hasViolation(report, c.offset, c.text)) << c.name << ":\n" << describeViolations(report);
     }
 }
 
@@ -201,7 +195,7 @@ TEST(MapDecode, ManyFaultsInOneTableAreCountedNotListed)
     f.index = {1000, 4000 + 11};
     DecodedMap map;
     const FormatReport report = decode(assemble(f), map);
-    ASSERT_EQ(report.violations.size(), 21u) << listed(report);
+    ASSERT_EQ(report.violations.size(), 21u) << describeViolations(report);
     EXPECT_EQ(report.violations.back().what, "tile property table: 980 more faults like the ones above");
 }
 
@@ -224,11 +218,11 @@ TEST(MapDecode, ManyBrokenLayerBlocksAreCountedNotListed)
         file.insert(file.end(), block.begin(), block.end());
     DecodedMap map;
     const FormatReport report = decode(file, map);
-    ASSERT_LE(report.violations.size(), 50u) << listed(report);
+    ASSERT_LE(report.violations.size(), 50u) << describeViolations(report);
     // Counted where the tile blocks begin, right behind the layer table.
     const uint64_t tileBlocks = 48 + 33 + 83 + 43 + 4 * table.size() + 11;
     EXPECT_TRUE(hasViolation(report, tileBlocks, "tile blocks: 980 more faults like the ones above"))
-        << listed(report);
+        << describeViolations(report);
 }
 
 // Every truncation of a file must be reported, at or before the place where
@@ -244,7 +238,7 @@ void checkDamage(const Bytes& file, const DecodedMap& whole)
         bool atOrBefore = false;
         for (const Violation& v : report.violations)
             atOrBefore = atOrBefore || v.offset <= length;
-        EXPECT_TRUE(atOrBefore) << "cut at " << length << ":\n" << listed(report);
+        EXPECT_TRUE(atOrBefore) << "cut at " << length << ":\n" << describeViolations(report);
     }
     std::vector<std::pair<uint64_t, uint64_t>> blocks = {
         {whole.poolBlock.offset, whole.poolBlock.length}, {whole.refBlock.offset, whole.refBlock.length},
@@ -261,7 +255,8 @@ void checkDamage(const Bytes& file, const DecodedMap& whole)
         ASSERT_FALSE(report.violations.empty()) << "flipped at " << at;
         for (const auto& [start, length] : blocks) {
             if (at >= start && at < start + length) {
-                EXPECT_TRUE(hasViolation(report, start, "")) << "flipped at " << at << ":\n" << listed(report);
+                EXPECT_TRUE(hasViolation(report, start, ""))
+                    << "flipped at " << at << ":\n" << describeViolations(report);
             }
         }
         const MapSection& index = whole.tilePropertyIndex;
@@ -315,13 +310,9 @@ TEST(MapDecode, FilesWrittenByMapbakeAreWellFormed)
     TempDir dir;
     int n = 0;
     for (const auto& [name, tmx] : maps) {
-        const Bytes file = bakeMap(dir, "m" + std::to_string(n++), tmx);
-        DecodedMap map;
-        const FormatReport report = decode(file, map);
-        EXPECT_TRUE(report.violations.empty()) << name << ":\n" << listed(report);
+        SCOPED_TRACE(name);
+        expectWellFormed(bakeMap(dir, "m" + std::to_string(n++), tmx), decodeMapFile);
     }
-    DecodedMap village;
-    const FormatReport report = decode(villageMap(dir), village);
-    EXPECT_TRUE(report.violations.empty()) << listed(report);
+    const DecodedMap village = expectWellFormed(villageMap(dir), decodeMapFile);
     EXPECT_EQ(village.objects.size(), 3u);
 }

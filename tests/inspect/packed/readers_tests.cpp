@@ -5,6 +5,7 @@
 // crash or a read outside the file.
 #include "archivefilereader.h"
 #include "fixtures.h"
+#include "formatcheck.h"
 #include "spritefilereader.h"
 #include "tablefilereader.h"
 
@@ -14,14 +15,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::string listed(const FormatReport& report)
-{
-    std::string text;
-    for (const Violation& violation : report.violations)
-        text += "  offset " + std::to_string(violation.offset) + ": " + violation.what + "\n";
-    return text;
-}
 
 // A damaged file and the violation it must give: its offset and a phrase
 // of its text.
@@ -44,7 +37,8 @@ void expectReported(const Bytes& original, const std::vector<DamageCase>& cases,
         bool found = false;
         for (const Violation& violation : report.violations)
             found = found || (violation.offset == c.offset && violation.what.find(c.phrase) != std::string::npos);
-        EXPECT_TRUE(found) << "expected offset " << c.offset << " \"" << c.phrase << "\", got:\n" << listed(report);
+        EXPECT_TRUE(found) << "expected offset " << c.offset << " \"" << c.phrase << "\", got:\n"
+                           << describeViolations(report);
         for (const Violation& violation : report.violations) {
             EXPECT_LE(violation.offset, file.size()) << violation.what;
             EXPECT_EQ(violation.what.find('\n'), std::string::npos) << violation.what;
@@ -110,7 +104,7 @@ TEST(TableFileReader, HandBuiltTableDecodesFieldByField)
     const Bytes file = itemsTable();
     DecodedTable table;
     FormatReport report;
-    ASSERT_TRUE(decodeTableFile(viewOf(file), table, report)) << listed(report);
+    ASSERT_TRUE(decodeTableFile(viewOf(file), table, report)) << describeViolations(report);
     EXPECT_EQ(table.magic, 0x3411BF00u);
     ASSERT_EQ(table.sectionCount, 1u);
     ASSERT_EQ(table.sections.size(), 1u);
@@ -163,7 +157,7 @@ TEST(TableFileReader, EveryWayTheStringsBlockMayEndIsWellFormed)
         const Bytes file = tableFile({sectionRecord("s", c.entryCount, c.strings, c.index)});
         DecodedTable table;
         FormatReport report;
-        EXPECT_TRUE(decodeTableFile(viewOf(file), table, report)) << listed(report);
+        EXPECT_TRUE(decodeTableFile(viewOf(file), table, report)) << describeViolations(report);
         ASSERT_EQ(table.sections.size(), 1u);
         EXPECT_EQ(table.sections[0].entries.size(), c.entryCount);
         EXPECT_EQ(table.sections[0].unassigned, c.unassigned);
@@ -239,7 +233,7 @@ TEST(TableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
         bool found = false;
         for (const Violation& violation : report.violations)
             found = found || (violation.offset == offset && violation.what.find(c.phrase) != std::string::npos);
-        EXPECT_TRUE(found) << listed(report);
+        EXPECT_TRUE(found) << describeViolations(report);
     }
 }
 
@@ -255,9 +249,9 @@ TEST(TableFileReader, ManyIndexFaultsAreCountedNotListed)
     DecodedTable table;
     FormatReport report;
     EXPECT_FALSE(decodeTableFile(viewOf(file), table, report));
-    ASSERT_LE(report.violations.size(), 25u) << listed(report);
+    ASSERT_LE(report.violations.size(), 25u) << describeViolations(report);
     EXPECT_NE(report.violations.back().what.find("more faults like the ones above"), std::string::npos)
-        << listed(report);
+        << describeViolations(report);
 }
 
 TEST(TableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
@@ -295,7 +289,7 @@ TEST(ArchiveFileReader, HandBuiltArchiveDecodesFieldByField)
     ASSERT_EQ(file.size(), 305u);
     DecodedArchive archive;
     FormatReport report;
-    ASSERT_TRUE(decodeArchiveFile(viewOf(file), archive, report)) << listed(report);
+    ASSERT_TRUE(decodeArchiveFile(viewOf(file), archive, report)) << describeViolations(report);
     EXPECT_EQ(archive.fileCount, 2u);
     EXPECT_EQ(archive.dataStart, 292u);
     EXPECT_EQ(archive.archiveLength, 297u);
@@ -326,7 +320,7 @@ TEST(ArchiveFileReader, EmptyFilesAndReservedWordsAreWellFormed)
     putBe32(file, 12 + 136, 0xDEADBEEF);  // reserved: readers ignore it
     DecodedArchive archive;
     FormatReport report;
-    EXPECT_TRUE(decodeArchiveFile(viewOf(file), archive, report)) << listed(report);
+    EXPECT_TRUE(decodeArchiveFile(viewOf(file), archive, report)) << describeViolations(report);
     ASSERT_EQ(archive.entries.size(), 3u);
     EXPECT_EQ(archive.entries[1].offset, 0u);
     EXPECT_EQ(archive.entries[2].offset, 2u);
@@ -381,7 +375,7 @@ TEST(SpriteFileReader, HandBuiltSpriteDecodesFieldByField)
     ASSERT_EQ(file.size(), 4292u);
     DecodedSprite sprite;
     FormatReport report;
-    ASSERT_TRUE(decodeSpriteFile(viewOf(file), sprite, report)) << listed(report);
+    ASSERT_TRUE(decodeSpriteFile(viewOf(file), sprite, report)) << describeViolations(report);
     EXPECT_EQ(sprite.magic, 0x00FF20EFu);
     const uint32_t header[6] = {0, 0, 0, 0, 0, 1};
     for (int i = 0; i < 6; ++i)
