@@ -48,12 +48,13 @@ void printJson(const DecodedArchive& archive, std::FILE* out)
 
 }  // namespace
 
-void inspectArchiveFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+bool inspectArchiveFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
 {
     DecodedArchive archive;
-    decodeArchiveFile(file, archive, report);
+    const bool verdict = decodeArchiveFile(file, archive, report);
     if (options.json)
         printJson(archive, out);
     else
         printSummary(archive, out);
+    return verdict;
 }

@@ -337,17 +337,18 @@ void printJson(const DecodedMap& map, std::FILE* out)
 
 }  // namespace
 
-void inspectMapFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+bool inspectMapFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
 {
     DecodedMap map;
-    decodeMapFile(file, map, report);
+    const bool verdict = decodeMapFile(file, map, report);
     if (!map.headerRead) {
         if (options.json)
             std::fprintf(out, "{\"format\":\"map\",\"header\":null}\n");
-        return;
+        return verdict;
     }
     if (options.json)
         printJson(map, out);
     else
         printSummary(map, out);
+    return verdict;
 }

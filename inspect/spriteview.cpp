@@ -75,12 +75,13 @@ void printJson(const DecodedSprite& sprite, std::FILE* out)
 
 }  // namespace
 
-void inspectSpriteFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+bool inspectSpriteFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
 {
     DecodedSprite sprite;
-    decodeSpriteFile(file, sprite, report);
+    const bool verdict = decodeSpriteFile(file, sprite, report);
     if (options.json)
         printJson(sprite, out);
     else
         printSummary(sprite, out);
+    return verdict;
 }

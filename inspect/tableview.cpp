@@ -69,12 +69,13 @@ void printJson(const DecodedTable& table, std::FILE* out)
 
 }  // namespace
 
-void inspectTableFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
+bool inspectTableFile(ByteView file, const ViewOptions& options, std::FILE* out, FormatReport& report)
 {
     DecodedTable table;
-    decodeTableFile(file, table, report);
+    const bool verdict = decodeTableFile(file, table, report);
     if (options.json)
         printJson(table, out);
     else
         printSummary(table, out);
+    return verdict;
 }

@@ -18,7 +18,8 @@ std::string inspect(const Bytes& file, bool json, FormatReport& report)
     EXPECT_NE(out, nullptr);
     ViewOptions options;
     options.json = json;
-    inspectMapFile(viewOf(file), options, out, report);
+    const bool verdict = inspectMapFile(viewOf(file), options, out, report);
+    EXPECT_EQ(verdict, wellFormed(report)) << "the view's verdict disagrees with its report";
     std::fflush(out);
     std::rewind(out);
     std::string text;
