@@ -1,8 +1,8 @@
 // The four format readers and their views on arbitrary bytes: every input
 // is decoded as each format in turn, as a summary and as JSON, so a damaged
 // file of any kind reaches every check and every printer. The sanitizers
-// catch any read out of bounds; a decoder must also never call a file
-// well formed while listing violations for it.
+// catch any read out of bounds; a view must also never call a file well
+// formed while listing violations for it, nor the other way round.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Inspect = void (*)(ByteView, const ViewOptions&, std::FILE*, FormatReport&);
+using Inspect = bool (*)(ByteView, const ViewOptions&, std::FILE*, FormatReport&);
 
 std::FILE* sink()
 {
@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ViewOptions options;
             options.json = json;
             FormatReport report;
-            inspect(file, options, sink(), report);
+            const bool verdict = inspect(file, options, sink(), report);
+            if (verdict != wellFormed(report))
+                std::abort();
             for (const Violation& violation : report.violations) {
                 // Offsets name a byte of the file, or its end.
                 if (violation.offset > size || violation.what.empty())
