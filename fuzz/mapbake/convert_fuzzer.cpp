@@ -1,15 +1,19 @@
 // The whole conversion of a TMX document held in memory: loading, the map
 // walk, the readers, the layer data decoders and the writer, which writes a
-// real map file that is then checked for its magic.
+// real map file that the map reader then decodes; any violation of the map
+// file's rules is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <mxml.h>
 
 #include "convert.h"
+#include "inputs.h"
+#include "mapfilereader.h"
 
 namespace {
 
@@ -27,6 +31,22 @@ std::string outputPath()
     return path;
 }
 
+// A run that reports success must leave a well-formed map file, read back
+// as the inspector reads one.
+void expectWellFormedMap(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path.c_str(), bytes))
+        std::abort();
+    DecodedMap map;
+    FormatReport report;
+    const bool verdict = decodeMapFile(viewOf(bytes), map, report);
+    if (verdict && wellFormed(report))
+        return;
+    printViolations(path.c_str(), report);
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,13 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ConverterState state;
     const std::string out = outputPath();
-    if (convertDocument(state, root, "fuzz.tmx", out.c_str())) {
-        FILE* file = std::fopen(out.c_str(), "rb");
-        unsigned char magic[4] = {};
-        if (!file || std::fread(magic, 1, 4, file) != 4 || magic[0] != 0xFF || magic[3] != 0x0E)
-            std::abort();  // a run that reports success must leave a map file
-        std::fclose(file);
-    }
+    if (convertDocument(state, root, "fuzz.tmx", out.c_str()))
+        expectWellFormedMap(out);
     deleteDocument(root);
     return 0;
 }
