@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "layerreader.h"
 #include "mapwriter.h"
-#include "readers.h"
+#include "objectreader.h"
+#include "tilesetreader.h"
 #include "tmxdocument.h"
+#include "tmxelement.h"
 
 std::string outputPathFor(const std::string& inputPath)
 {
@@ -26,6 +29,23 @@ mxml_node_t* findMapElement(mxml_node_t* root)
         return nullptr;
     return findTopLevelElement(root, "map");
 }
+
+namespace {
+
+// A layer's tiles are final once the next ordinary layer begins (only a
+// collision layer changes the layer before it), so the walk has the last
+// layer compressed then, and the writer compresses the last one of the map.
+bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
+{
+    if (state.layers.empty() || !state.layers.back().compressedTiles.empty() ||
+        compressLayerTiles(state.layers.back()))
+        return true;
+    reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
+                   nameForMessage(nextLayer).c_str());
+    return false;
+}
+
+}  // namespace
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
 {
@@ -57,7 +77,8 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
     for (mxml_node_t* child = mxmlGetFirstChild(mapElement); child; child = mxmlGetNextSibling(child)) {
         bool ok = true;
         if (isElementNamed(child, "layer")) {
-            ok = readLayer(state, child);
+            ok = (isCollisionLayer(child) || finishLastLayer(state, child)) &&
+                 readLayer(state, child);
         } else if (isElementNamed(child, "tileset")) {
             ok = readTileset(state, child);
         } else if (isElementNamed(child, "objectgroup")) {

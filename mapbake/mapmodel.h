@@ -103,12 +103,7 @@ inline int32_t firstRef(const PropertyList& list)
 void reportMapError(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// The name of an element's attribute, or null when it is missing.
-const char* attributeOf(mxml_node_t* element, const char* name);
-
-// Reads a whole-number attribute as atoi reads text; false when the
-// attribute is missing.
-bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value);
-
-// True when node is an element named exactly name.
-bool isElementNamed(mxml_node_t* node, const char* name);
+// Reads a number attribute that the map needs into value; false after the
+// message "<what> has no "<attribute>" attribute" when it is missing.
+bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute,
+                   const char* what, int32_t& value);

@@ -1,6 +1,10 @@
 #include "tmxdocument.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+
+#include "inputfile.h"
 
 namespace {
 
@@ -76,6 +80,21 @@ void deleteDocument(mxml_node_t* root)
         mxmlDelete(root);
         root = next;
     }
+}
+
+FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path,
+                            FileProblem& problem, int& error)
+{
+    struct stat info;
+    FileHandle file(openRegularFile(path.c_str(), info));
+    problem = FileProblem::none;
+    if (!file) {
+        error = errno;
+        problem = error == 0 ? FileProblem::notRegular : FileProblem::cannotOpen;
+    } else {
+        recordReadFile(filesRead, path, info);
+    }
+    return file;
 }
 
 std::string directoryOf(const std::string& path)

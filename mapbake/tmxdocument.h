@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <mxml.h>
+
+#include "readfile.h"
 
 // Loads a whole document; null when the file is empty or Mini-XML rejects
 // it, in which case Mini-XML has written its own diagnostic to stderr.
@@ -35,6 +38,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Why a file a document names could not be used.
+enum class FileProblem { none, cannotOpen, notRegular, notPng };
+
+// Opens path for reading when it is a regular file and records it among
+// the files the conversion read; otherwise problem says why, with the error
+// number in error for a file that cannot be opened.
+FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path,
+                            FileProblem& problem, int& error);
 
 // The folder of a document's path, with its final "/"; empty for a path
 // without one (the current folder).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mapmodel.h"
+#include "tmxelement.h"
 #include "testsupport.h"
 #include "xmlfixture.h"
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "convert.h"
-#include "readers.h"
+#include "layerreader.h"
+#include "tilesetreader.h"
 #include "testsupport.h"
 #include "xmlfixture.h"
 

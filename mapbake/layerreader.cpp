@@ -1,0 +1,182 @@
+#include "layerreader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "layerdata.h"
+#include "tmxelement.h"
+
+namespace {
+
+// The layer's size in tiles, which must fit the format: every tile block
+// inflates to width x height x 4 bytes, a 32-bit length.
+bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const char* what,
+                   int32_t& width, int32_t& height, int64_t& tileCount)
+{
+    if (!requireNumber(state, layerElement, "width", what, width) ||
+        !requireNumber(state, layerElement, "height", what, height))
+        return false;
+    tileCount = int64_t{width} * height;
+    if (width < 0 || height < 0 || tileCount * 4 > INT32_MAX) {
+        reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file",
+                       what, width, height);
+        return false;
+    }
+    return true;
+}
+
+// The layer's global tile ids from its data element, or the message that
+// says why there are none.
+bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, const char* what,
+                      int32_t width, int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
+{
+    const char* encoding = nullptr;
+    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, encoding)) {
+    case LayerDataResult::ok:
+        return true;
+    case LayerDataResult::fatal:
+        return false;
+    case LayerDataResult::noData:
+        reportMapError(state, "%s has no data element", what);
+        return false;
+    case LayerDataResult::corruptZlib:
+        reportMapError(state, "%s has zlib data that does not inflate", what);
+        return false;
+    case LayerDataResult::unknownEncoding:
+        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, encoding);
+        return false;
+    case LayerDataResult::compressedCsv:
+        reportMapError(state, "%s has csv data with zlib compression; csv data cannot be "
+                       "compressed", what);
+        return false;
+    case LayerDataResult::tooShort:
+        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
+        return false;
+    case LayerDataResult::valueTooLarge:
+        reportMapError(state, "%s has a csv value above 4294967295", what);
+        return false;
+    }
+    return false;
+}
+
+// Binds the layer to the tileset of its first non-zero tile and makes its
+// ids local to it; a first tile that belongs to no tileset read so far has
+// no tileset to be local to.
+bool bindToTileset(const ConverterState& state, const char* what, std::vector<uint32_t>& tiles,
+                   int32_t& tilesetIndex, bool& mixed)
+{
+    tilesetIndex = normalizeLayer(state, tiles, mixed);
+    if (tilesetIndex >= 0 || mixed)
+        return true;
+    for (uint32_t value : tiles) {
+        if (value != 0) {
+            reportMapError(state, "%s has the tile %u, which belongs to no tileset before the "
+                           "layer", what, value);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ORs a collision layer's values, shifted into the upper 16 bits, into the
+// tiles of the last layer read.
+bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles)
+{
+    if (state.layers.empty()) {
+        reportMapError(state, "%s has no layer before it to fold into", what);
+        return false;
+    }
+    LayerRecord& target = state.layers.back();
+    if (tiles.size() < target.tiles.size()) {
+        reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what,
+                       tiles.size(), target.tiles.size());
+        return false;
+    }
+    for (size_t i = 0; i < target.tiles.size(); ++i)
+        target.tiles[i] |= tiles[i] << 16;
+    return true;
+}
+
+// Appends the layer with its list: ("NAME", its name), its properties in
+// document order, a terminator pair.
+void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
+                 int32_t height, int32_t tilesetIndex, std::vector<uint32_t>& tiles)
+{
+    state.layers.emplace_back();
+    LayerRecord& layer = state.layers.back();
+    layer.tiles.swap(tiles);
+    layer.width = width;
+    layer.height = height;
+    layer.tilesetIndex = tilesetIndex;
+    appendRef(state, "NAME", name, layer.properties);
+    for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            readProperties(state, child, layer.properties);
+    }
+    appendRef(state, nullptr, nullptr, layer.properties);
+}
+
+}  // namespace
+
+bool isCollisionLayer(mxml_node_t* layerElement)
+{
+    const char* name = attributeOf(layerElement, "name");
+    return name && std::strcmp(name, "collision") == 0;
+}
+
+int32_t tilesetIndexOf(const ConverterState& state, int32_t gid)
+{
+    size_t index = 0;
+    while (index < state.tilesets.size() && gid >= state.tilesets[index].firstGid)
+        ++index;
+    return static_cast<int32_t>(index) - 1;
+}
+
+int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed)
+{
+    int32_t index = -1;
+    mixed = false;
+    uint32_t firstGid = 0;
+    for (uint32_t& value : tiles) {
+        if (value == 0)
+            continue;
+        const int32_t own = tilesetIndexOf(state, static_cast<int32_t>(value));
+        if (index < 0) {
+            index = own;
+            if (index < 0)
+                return -1;  // the caller refuses a layer whose first tile has no tileset
+            firstGid = static_cast<uint32_t>(state.tilesets[static_cast<size_t>(index)].firstGid);
+        }
+        if (own != index)
+            mixed = true;
+        value -= firstGid;
+    }
+    return mixed ? -1 : index;
+}
+
+bool readLayer(ConverterState& state, mxml_node_t* layerElement)
+{
+    const char* nameAttribute = attributeOf(layerElement, "name");
+    const char* name = nameAttribute ? nameAttribute : "";
+    const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
+    const char* what = described.c_str();
+
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t tileCount = 0;
+    std::vector<uint32_t> tiles;
+    int32_t tilesetIndex = -1;
+    bool mixed = false;
+    if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
+        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles) ||
+        !bindToTileset(state, what, tiles, tilesetIndex, mixed))
+        return false;
+    if (isCollisionLayer(layerElement))
+        return foldCollision(state, what, tiles);
+    if (mixed)
+        std::fprintf(stderr, "%s: warning: %s mixes tiles of several tilesets; it is stored "
+                     "without a tileset\n", state.inputPath.c_str(), what);
+    appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
+    return true;
+}

@@ -1,0 +1,220 @@
+#include "tilesetreader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bigendian.h"
+#include "linetext.h"
+#include "tmxdocument.h"
+#include "tmxelement.h"
+
+namespace {
+
+// The size of a PNG image from its header (signature, then the IHDR chunk
+// with width and height as big-endian words).
+FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width,
+                        int64_t& height, int& error)
+{
+    FileProblem problem = FileProblem::none;
+    FileHandle file = openDocumentFile(state.filesRead, path, problem, error);
+    if (!file)
+        return problem;
+    static const uint8_t signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    uint8_t header[24];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        std::memcmp(header, signature, sizeof signature) != 0 ||
+        std::memcmp(header + 12, "IHDR", 4) != 0)
+        return FileProblem::notPng;
+    width = loadBigEndian32(header + 16);
+    height = loadBigEndian32(header + 20);
+    // A PNG image is at most 2^31 - 1 pixels wide and high.
+    if (width > INT32_MAX || height > INT32_MAX)
+        return FileProblem::notPng;
+    return FileProblem::none;
+}
+
+// The size of a tileset's image in pixels: from the image element, or, for
+// what the element leaves out (older tileset files do), from the header of
+// its file.
+bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string& directory,
+                   const char* what, int64_t& width, int64_t& height)
+{
+    int32_t attributeWidth = 0;
+    int32_t attributeHeight = 0;
+    const bool hasWidth = numberAttribute(image, "width", attributeWidth);
+    const bool hasHeight = numberAttribute(image, "height", attributeHeight);
+    width = attributeWidth;
+    height = attributeHeight;
+    if (hasWidth && hasHeight)
+        return true;
+    const char* source = attributeOf(image, "source");
+    if (!source) {
+        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, with no "
+                       "\"source\" to read the size from", what);
+        return false;
+    }
+    int64_t fileWidth = 0;
+    int64_t fileHeight = 0;
+    int error = 0;
+    switch (readPngSize(state, resolvePath(directory, source), fileWidth, fileHeight, error)) {
+    case FileProblem::none:
+        break;
+    case FileProblem::cannotOpen:
+        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" cannot be opened: %s", what, escapedText(source).c_str(),
+                       std::strerror(error));
+        return false;
+    case FileProblem::notRegular:
+        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" is not a regular file", what, escapedText(source).c_str());
+        return false;
+    case FileProblem::notPng:
+        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" is not a PNG image", what, escapedText(source).c_str());
+        return false;
+    }
+    if (!hasWidth)
+        width = fileWidth;
+    if (!hasHeight)
+        height = fileHeight;
+    return true;
+}
+
+// An image element gives the tileset its tile count and a fresh, empty
+// property list per tile.
+bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
+               const std::string& directory, const char* what)
+{
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!readImageSize(state, image, directory, what, width, height))
+        return false;
+    if (tileset.tileWidth == 0 || tileset.tileHeight == 0) {
+        reportMapError(state, "%s has a tile size of 0", what);
+        return false;
+    }
+    // Both sizes are at most 2^31 - 1 here, so the product fits 64 bits.
+    const int64_t pixels = width * height;
+    if (width < 0 || height < 0 || tileset.tileWidth < 0 || tileset.tileHeight < 0 ||
+        pixels > INT32_MAX) {
+        reportMapError(state, "%s has an image of %lld x %lld pixels with %d x %d tiles, which "
+                       "does not give a tile count", what, static_cast<long long>(width),
+                       static_cast<long long>(height), tileset.tileWidth, tileset.tileHeight);
+        return false;
+    }
+    const int64_t tileCount = pixels / tileset.tileWidth / tileset.tileHeight;
+    if (tileCount > kMaxTilesetTiles) {
+        reportMapError(state, "%s has %lld tiles, more than the %lld a tileset may have", what,
+                       static_cast<long long>(tileCount), static_cast<long long>(kMaxTilesetTiles));
+        return false;
+    }
+    // A second image replaces the tile lists of the first.
+    tileset.tileCount = static_cast<int32_t>(tileCount);
+    tileset.tileProperties.assign(static_cast<size_t>(tileCount), PropertyList());
+    return true;
+}
+
+// One tile element: its properties go into the list of its id. Tiles
+// outside the image, among them every tile before it, are ignored.
+bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement,
+              const char* what)
+{
+    int32_t id = 0;
+    const std::string tileWhat = std::string("a tile element of ") + what;
+    if (!requireNumber(state, tileElement, "id", tileWhat.c_str(), id))
+        return false;
+    if (id < 0 || id >= tileset.tileCount)
+        return true;
+    PropertyList& list = tileset.tileProperties[static_cast<size_t>(id)];
+    for (mxml_node_t* p = mxmlGetFirstChild(tileElement); p; p = mxmlGetNextSibling(p)) {
+        if (isElementNamed(p, "properties"))
+            readProperties(state, p, list);
+    }
+    appendRef(state, nullptr, nullptr, list);
+    return true;
+}
+
+// Reads the content of a tileset element, inline in the map or the root of
+// a tileset file; image paths are relative to directory.
+bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int32_t firstGid,
+                        const std::string& directory, const char* what)
+{
+    TilesetRecord tileset;
+    tileset.firstGid = firstGid;
+    if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
+        !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
+        return false;
+    state.tilesets.push_back(std::move(tileset));
+    TilesetRecord& record = state.tilesets.back();
+
+    bool hasImage = false;
+    bool hasTiles = false;
+    for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "image")) {
+            hasImage = true;
+            if (!readImage(state, record, child, directory, what))
+                return false;
+        } else if (isElementNamed(child, "tile")) {
+            hasTiles = true;
+            if (!readTile(state, record, child, what))
+                return false;
+        }
+    }
+    // A collection of images has no tileset image to count tiles in.
+    if (!hasImage && hasTiles)
+        std::fprintf(stderr, "%s: warning: %s is a collection of images; its tiles' properties "
+                     "are not carried\n", state.inputPath.c_str(), what);
+    return true;
+}
+
+// Reads the tileset file that a map's tileset element names, with the
+// element's first global id, exactly as the same tileset inline.
+bool readExternalTileset(ConverterState& state, const char* source, int32_t firstGid)
+{
+    const std::string described = "tileset \"" + escapedText(source) + "\"";
+    const char* what = described.c_str();
+    const std::string path = resolvePath(state.inputDirectory, source);
+    FileProblem problem = FileProblem::none;
+    int error = 0;
+    FileHandle file = openDocumentFile(state.filesRead, path, problem, error);
+    if (!file) {
+        if (problem == FileProblem::notRegular)
+            reportMapError(state, "%s is not a regular file", what);
+        else
+            reportMapError(state, "%s cannot be opened: %s", what, std::strerror(error));
+        return false;
+    }
+    std::string diagnostic;
+    DocumentHandle root(loadDocumentFileQuietly(file.get(), diagnostic));
+    if (!root) {
+        reportMapError(state, "%s is not XML: %s", what,
+                       diagnostic.empty() ? "the file is empty" : diagnostic.c_str());
+        return false;
+    }
+    mxml_node_t* tilesetElement = findTopLevelElement(root.get(), "tileset");
+    if (!tilesetElement) {
+        reportMapError(state, "%s has no tileset element", what);
+        return false;
+    }
+    return readTilesetElement(state, tilesetElement, firstGid, directoryOf(path), what);
+}
+
+}  // namespace
+
+bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
+{
+    char what[64];
+    std::snprintf(what, sizeof what, "tileset %zu", state.tilesets.size() + 1);
+    int32_t firstGid = 0;
+    if (!requireNumber(state, tilesetElement, "firstgid", what, firstGid))
+        return false;
+    if (const char* source = attributeOf(tilesetElement, "source")) {
+        if (source[0] == '\0') {
+            reportMapError(state, "%s has an empty \"source\" attribute", what);
+            return false;
+        }
+        return readExternalTileset(state, source, firstGid);
+    }
+    return readTilesetElement(state, tilesetElement, firstGid, state.inputDirectory, what);
+}

@@ -1,0 +1,19 @@
+// The tileset reader of the map walk: a tileset inline in the map or in a
+// tileset file of its own, whose tile count comes from its image (the size
+// in the image element, or the PNG file's header when the element has none)
+// and whose tiles carry their property lists.
+#pragma once
+
+#include <cstdint>
+
+#include <mxml.h>
+
+#include "mapmodel.h"
+
+// Appends one TilesetRecord. False, after its message, on a tileset the map
+// file cannot be made from.
+bool readTileset(ConverterState& state, mxml_node_t* tilesetElement);
+
+// Most tiles a tileset may have: its property lists are held in memory and
+// its tile property table is written once per layer that uses it.
+constexpr int64_t kMaxTilesetTiles = int64_t{1} << 24;
