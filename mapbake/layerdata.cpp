@@ -59,98 +59,105 @@ struct DataElementResult {
     const char* encoding = nullptr;
 };
 
-DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles)
+DataElementResult withResult(LayerDataResult result)
 {
     DataElementResult out;
+    out.result = result;
+    return out;
+}
+
+// The compressions a layer's data may name: none or zlib. Any other ends the
+// run with the message that says which layer format to choose instead.
+bool knownCompression(const char* compression)
+{
+    if (!compression || std::strcmp(compression, "zlib") == 0)
+        return true;
+    std::fputs(std::strcmp(compression, "gzip") == 0 ? kGzipMessage : kUnsupportedMessage, stderr);
+    return false;
+}
+
+// The tile words of a layer's zlib stream, never more than the layer holds.
+LayerDataResult inflateTiles(const std::vector<uint8_t>& bytes, size_t tileCount,
+                             std::vector<uint32_t>& tiles)
+{
+    const size_t byteCount = tileCount * 4;
+    size_t inflatedLength = 0;
+    if (!inflateBlock(bytes.data(), bytes.size(), byteCount, tiles, inflatedLength))
+        return LayerDataResult::corruptZlib;
+    if (inflatedLength < byteCount) {
+        tiles.clear();
+        return LayerDataResult::tooShort;
+    }
+    littleEndianToHost(tiles);
+    return LayerDataResult::ok;
+}
+
+// Base64 text: its first text node, decoded, then inflated when compressed.
+DataElementResult decodeBase64Data(mxml_node_t* data, const char* compression, size_t tileCount,
+                                   std::vector<uint32_t>& tiles)
+{
+    const char* text = mxmlGetText(data, nullptr);
+    if (!text)
+        text = "";
+    std::vector<uint8_t> bytes;
+    if (!base64Decode(text, std::strlen(text), bytes) || !knownCompression(compression))
+        return withResult(LayerDataResult::fatal);
+    if (compression)
+        return withResult(inflateTiles(bytes, tileCount, tiles));
+    if (bytes.size() < tileCount * 4)
+        return withResult(LayerDataResult::tooShort);
+    bytesToTiles(bytes, tileCount, tiles);
+    return withResult(LayerDataResult::ok);
+}
+
+// CSV text: the values of every text node in turn, up to the layer's size.
+DataElementResult decodeCsvData(mxml_node_t* data, const char* compression, size_t tileCount,
+                                std::vector<uint32_t>& tiles)
+{
+    // Every value takes at least one character, so the text bounds the
+    // array as well as the layer does.
+    size_t textLength = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
+        const char* text = mxmlGetType(child) == MXML_TEXT ? mxmlGetText(child, nullptr) : nullptr;
+        textLength += text ? std::strlen(text) : 0;
+    }
+    std::vector<uint32_t> values;
+    try {
+        values.reserve(std::min(tileCount, textLength));
+    } catch (const std::bad_alloc&) {
+    }
+    for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
+        if (mxmlGetType(child) != MXML_TEXT)
+            continue;
+        const char* text = mxmlGetText(child, nullptr);
+        if (text && !parseCsvValues(text, values, tileCount))
+            return withResult(LayerDataResult::valueTooLarge);
+    }
+    if (!knownCompression(compression))
+        return withResult(LayerDataResult::fatal);
+    // CSV text has no byte length to inflate.
+    if (compression)
+        return withResult(LayerDataResult::compressedCsv);
+    if (values.size() < tileCount)
+        return withResult(LayerDataResult::tooShort);
+    tiles.swap(values);
+    return withResult(LayerDataResult::ok);
+}
+
+DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles)
+{
     const char* encoding = mxmlElementGetAttr(data, "encoding");
     const char* compression = mxmlElementGetAttr(data, "compression");
     if (!encoding) {
         std::fputs(kXmlEncodingMessage, stderr);
-        out.result = LayerDataResult::fatal;
-        return out;
+        return withResult(LayerDataResult::fatal);
     }
-    const size_t byteCount = tileCount * 4;
-    std::vector<uint8_t> bytes;
-    std::vector<uint32_t> values;
-    const bool isBase64 = std::strcmp(encoding, "base64") == 0;
-    const bool isCsv = std::strcmp(encoding, "csv") == 0;
-    if (isBase64) {
-        const char* text = mxmlGetText(data, nullptr);
-        if (!text)
-            text = "";
-        if (!base64Decode(text, std::strlen(text), bytes)) {
-            out.result = LayerDataResult::fatal;
-            return out;
-        }
-    } else if (isCsv) {
-        // Every value takes at least one character, so the text bounds the
-        // array as well as the layer does.
-        size_t textLength = 0;
-        for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
-            const char* text = mxmlGetType(child) == MXML_TEXT ? mxmlGetText(child, nullptr) : nullptr;
-            textLength += text ? std::strlen(text) : 0;
-        }
-        try {
-            values.reserve(std::min(tileCount, textLength));
-        } catch (const std::bad_alloc&) {
-        }
-        for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
-            if (mxmlGetType(child) != MXML_TEXT)
-                continue;
-            const char* text = mxmlGetText(child, nullptr);
-            if (text && !parseCsvValues(text, values, tileCount)) {
-                out.result = LayerDataResult::valueTooLarge;
-                return out;
-            }
-        }
-    } else {
-        out.result = LayerDataResult::unknownEncoding;
-        out.encoding = encoding;
-        return out;
-    }
-
-    if (compression) {
-        if (std::strcmp(compression, "gzip") == 0) {
-            std::fputs(kGzipMessage, stderr);
-            out.result = LayerDataResult::fatal;
-            return out;
-        }
-        if (std::strcmp(compression, "zlib") != 0) {
-            std::fputs(kUnsupportedMessage, stderr);
-            out.result = LayerDataResult::fatal;
-            return out;
-        }
-        if (isCsv) {
-            out.result = LayerDataResult::compressedCsv;
-            return out;
-        }
-        size_t inflatedLength = 0;
-        if (!inflateBlock(bytes.data(), bytes.size(), byteCount, tiles, inflatedLength)) {
-            out.result = LayerDataResult::corruptZlib;
-            return out;
-        }
-        if (inflatedLength < byteCount) {
-            tiles.clear();
-            out.result = LayerDataResult::tooShort;
-            return out;
-        }
-        littleEndianToHost(tiles);
-        return out;
-    }
-
-    if (isCsv) {
-        if (values.size() < tileCount) {
-            out.result = LayerDataResult::tooShort;
-            return out;
-        }
-        tiles.swap(values);
-    } else {
-        if (bytes.size() < byteCount) {
-            out.result = LayerDataResult::tooShort;
-            return out;
-        }
-        bytesToTiles(bytes, tileCount, tiles);
-    }
+    if (std::strcmp(encoding, "base64") == 0)
+        return decodeBase64Data(data, compression, tileCount, tiles);
+    if (std::strcmp(encoding, "csv") == 0)
+        return decodeCsvData(data, compression, tileCount, tiles);
+    DataElementResult out = withResult(LayerDataResult::unknownEncoding);
+    out.encoding = encoding;
     return out;
 }
 
