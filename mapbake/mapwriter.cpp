@@ -77,6 +77,124 @@ bool writeTilePropertyTables(ConverterState& state, OutputFile& output)
     return true;
 }
 
+// Every count and offset of the file is a 32-bit word, and every inflated
+// table length too.
+bool fitsMapFile(const ConverterState& state)
+{
+    return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize &&
+           state.objects.size() * kObjectEntryWords * 4 <= INT32_MAX &&
+           state.layers.size() * kLayerHeaderWords * 4 <= INT32_MAX;
+}
+
+void fillHeaderCounts(ConverterState& state)
+{
+    uint32_t* header = state.header;
+    header[kStringPoolSizeWord] = static_cast<uint32_t>(state.poolBytes.size());
+    header[kRefTableSizeWord] = static_cast<uint32_t>(kRefEntrySize * state.refs.size());
+    header[kRefCountWord] = static_cast<uint32_t>(state.refs.size());
+    header[kMapPropertiesRefWord] = static_cast<uint32_t>(firstRef(state.mapProperties));
+    header[kObjectCountWord] = static_cast<uint32_t>(state.objects.size());
+    header[kLayerCountWord] = static_cast<uint32_t>(state.layers.size());
+}
+
+std::vector<uint32_t> buildObjectTable(const ConverterState& state)
+{
+    std::vector<uint32_t> table;
+    table.reserve(state.objects.size() * kObjectEntryWords);
+    for (const ObjectRecord& object : state.objects) {
+        table.push_back(static_cast<uint32_t>(object.x));
+        table.push_back(static_cast<uint32_t>(object.y));
+        table.push_back(static_cast<uint32_t>(object.layerIndex));
+        table.push_back(static_cast<uint32_t>(firstRef(object.properties)));
+    }
+    return table;
+}
+
+// The layer table, with the tile block of every layer that the walk has
+// not compressed yet (the last one) made on the way, since its length is a
+// field of the table. False when memory runs out.
+bool buildLayerTable(ConverterState& state, std::vector<uint32_t>& table)
+{
+    const bool orthogonal = state.header[kOrientationWord] == kOrthogonal;
+    table.assign(state.layers.size() * kLayerHeaderWords, 0);
+    for (size_t i = 0; i < state.layers.size(); ++i) {
+        LayerRecord& layer = state.layers[i];
+        uint32_t* entry = &table[i * kLayerHeaderWords];
+        entry[kLayerWidth] = static_cast<uint32_t>(layer.width);
+        entry[kLayerHeight] = static_cast<uint32_t>(layer.height);
+        // A layer without a tileset takes the map's tile height.
+        int32_t tileHeight = state.mapTileHeight;
+        if (layer.tilesetIndex >= 0)
+            tileHeight = state.tilesets[static_cast<size_t>(layer.tilesetIndex)].tileHeight;
+        entry[kLayerTilesetTileHeight] = orthogonal ? 0 : static_cast<uint32_t>(tileHeight);
+        entry[kLayerReserved] = 0;
+        entry[kLayerPropertiesRef] = static_cast<uint32_t>(firstRef(layer.properties));
+        entry[kLayerMapTileWidth] = static_cast<uint32_t>(state.mapTileWidth);
+        entry[kLayerMapTileHeight] = static_cast<uint32_t>(state.mapTileHeight);
+        if (layer.compressedTiles.empty() && !compressLayerTiles(layer))
+            return false;
+        entry[kLayerTileBlockSize] = static_cast<uint32_t>(layer.compressedTiles.size());
+    }
+    return true;
+}
+
+std::vector<uint32_t> buildRefWords(const ConverterState& state)
+{
+    std::vector<uint32_t> words;
+    words.reserve(state.refs.size() * 2);
+    for (const PropertyRef& ref : state.refs) {
+        words.push_back(ref.keyOffset);
+        words.push_back(ref.valueOffset);
+    }
+    return words;
+}
+
+// The four table blocks that follow the header, in file order.
+struct TableBlocks {
+    std::vector<uint8_t> pool, refs, objects, layers;
+};
+
+// Builds and compresses the tables, then releases the pool and the ref
+// table, which nothing reads after them, and records the block lengths in
+// the header. False when memory runs out.
+bool compressTables(ConverterState& state, TableBlocks& blocks)
+{
+    std::vector<uint32_t> objectTable = buildObjectTable(state);
+    std::vector<uint32_t> layerTable;
+    if (!buildLayerTable(state, layerTable))
+        return false;
+    std::vector<uint32_t> refWords = buildRefWords(state);
+    if (!compressBlock(state.poolBytes.data(), state.poolBytes.size(), blocks.pool) ||
+        !compressWords(refWords, blocks.refs) || !compressWords(objectTable, blocks.objects) ||
+        !compressWords(layerTable, blocks.layers))
+        return false;
+    std::vector<char>().swap(state.poolBytes);
+    std::vector<PropertyRef>().swap(state.refs);
+
+    state.header[kStringPoolBlockSizeWord] = static_cast<uint32_t>(blocks.pool.size());
+    state.header[kRefTableBlockSizeWord] = static_cast<uint32_t>(blocks.refs.size());
+    state.header[kObjectTableBlockSizeWord] = static_cast<uint32_t>(blocks.objects.size());
+    state.header[kLayerTableBlockSizeWord] = static_cast<uint32_t>(blocks.layers.size());
+    return true;
+}
+
+// The file in order: the header, the four table blocks, every layer's tile
+// block, the tile property index and tables.
+bool writeSections(ConverterState& state, OutputFile& output, const TableBlocks& blocks)
+{
+    uint32_t fileHeader[kHeaderWords];
+    std::copy(state.header, state.header + kHeaderWords, fileHeader);
+    toBigEndian(fileHeader, kHeaderWords);
+    bool ok = writeOutput(output, fileHeader, sizeof fileHeader) && writeBlock(output, blocks.pool) &&
+              writeBlock(output, blocks.refs) && writeBlock(output, blocks.objects) &&
+              writeBlock(output, blocks.layers);
+    for (LayerRecord& layer : state.layers) {
+        ok = ok && writeBlock(output, layer.compressedTiles);
+        std::vector<uint8_t>().swap(layer.compressedTiles);
+    }
+    return ok && writeTilePropertyTables(state, output);
+}
+
 }  // namespace
 
 bool compressLayerTiles(LayerRecord& layer)
@@ -93,95 +211,22 @@ bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block)
 
 bool writeMapFile(ConverterState& state, const char* path)
 {
-    // Every count and offset of the file is a 32-bit word, and every inflated
-    // table length too.
-    if (state.poolBytes.size() > INT32_MAX || state.refs.size() > INT32_MAX / kRefEntrySize ||
-        state.objects.size() * kObjectEntryWords * 4 > INT32_MAX ||
-        state.layers.size() * kLayerHeaderWords * 4 > INT32_MAX) {
+    if (!fitsMapFile(state)) {
         reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
         return false;
     }
-
     OutputFile output;
     if (!openOutput(output, path)) {
         std::fprintf(stderr, "Unable to open %s\n", path);
         return false;
     }
-
-    uint32_t* header = state.header;
-    header[kStringPoolSizeWord] = static_cast<uint32_t>(state.poolBytes.size());
-    header[kRefTableSizeWord] = static_cast<uint32_t>(kRefEntrySize * state.refs.size());
-    header[kRefCountWord] = static_cast<uint32_t>(state.refs.size());
-    header[kMapPropertiesRefWord] = static_cast<uint32_t>(firstRef(state.mapProperties));
-    header[kObjectCountWord] = static_cast<uint32_t>(state.objects.size());
-    header[kLayerCountWord] = static_cast<uint32_t>(state.layers.size());
-
-    std::vector<uint32_t> objectTable;
-    objectTable.reserve(state.objects.size() * kObjectEntryWords);
-    for (const ObjectRecord& object : state.objects) {
-        objectTable.push_back(static_cast<uint32_t>(object.x));
-        objectTable.push_back(static_cast<uint32_t>(object.y));
-        objectTable.push_back(static_cast<uint32_t>(object.layerIndex));
-        objectTable.push_back(static_cast<uint32_t>(firstRef(object.properties)));
-    }
-
-    const bool orthogonal = header[kOrientationWord] == kOrthogonal;
-    std::vector<uint32_t> layerTable(state.layers.size() * kLayerHeaderWords);
-    bool ok = true;
-    for (size_t i = 0; ok && i < state.layers.size(); ++i) {
-        LayerRecord& layer = state.layers[i];
-        uint32_t* entry = &layerTable[i * kLayerHeaderWords];
-        entry[kLayerWidth] = static_cast<uint32_t>(layer.width);
-        entry[kLayerHeight] = static_cast<uint32_t>(layer.height);
-        // A layer without a tileset takes the map's tile height.
-        int32_t tileHeight = state.mapTileHeight;
-        if (layer.tilesetIndex >= 0)
-            tileHeight = state.tilesets[static_cast<size_t>(layer.tilesetIndex)].tileHeight;
-        entry[kLayerTilesetTileHeight] = orthogonal ? 0 : static_cast<uint32_t>(tileHeight);
-        entry[kLayerReserved] = 0;
-        entry[kLayerPropertiesRef] = static_cast<uint32_t>(firstRef(layer.properties));
-        entry[kLayerMapTileWidth] = static_cast<uint32_t>(state.mapTileWidth);
-        entry[kLayerMapTileHeight] = static_cast<uint32_t>(state.mapTileHeight);
-        if (layer.compressedTiles.empty())
-            ok = compressLayerTiles(layer);
-        entry[kLayerTileBlockSize] = static_cast<uint32_t>(layer.compressedTiles.size());
-    }
-
-    std::vector<uint32_t> refWords;
-    refWords.reserve(state.refs.size() * 2);
-    for (const PropertyRef& ref : state.refs) {
-        refWords.push_back(ref.keyOffset);
-        refWords.push_back(ref.valueOffset);
-    }
-    std::vector<uint8_t> poolBlock, refBlock, objectBlock, layerBlock;
-    ok = ok && compressBlock(state.poolBytes.data(), state.poolBytes.size(), poolBlock) &&
-         compressWords(refWords, refBlock) && compressWords(objectTable, objectBlock) &&
-         compressWords(layerTable, layerBlock);
-    if (!ok) {
+    fillHeaderCounts(state);
+    TableBlocks blocks;
+    if (!compressTables(state, blocks)) {
         reportMapError(state, "not enough memory to compress the map");
         return false;
     }
-    std::vector<char>().swap(state.poolBytes);
-    std::vector<PropertyRef>().swap(state.refs);
-    std::vector<uint32_t>().swap(refWords);
-
-    header[kStringPoolBlockSizeWord] = static_cast<uint32_t>(poolBlock.size());
-    header[kRefTableBlockSizeWord] = static_cast<uint32_t>(refBlock.size());
-    header[kObjectTableBlockSizeWord] = static_cast<uint32_t>(objectBlock.size());
-    header[kLayerTableBlockSizeWord] = static_cast<uint32_t>(layerBlock.size());
-
-    uint32_t fileHeader[kHeaderWords];
-    std::copy(header, header + kHeaderWords, fileHeader);
-    toBigEndian(fileHeader, kHeaderWords);
-    ok = writeOutput(output, fileHeader, sizeof fileHeader) && writeBlock(output, poolBlock) &&
-         writeBlock(output, refBlock) && writeBlock(output, objectBlock) &&
-         writeBlock(output, layerBlock);
-    for (LayerRecord& layer : state.layers) {
-        ok = ok && writeBlock(output, layer.compressedTiles);
-        std::vector<uint8_t>().swap(layer.compressedTiles);
-    }
-    ok = ok && writeTilePropertyTables(state, output) && closeOutput(output);
-    if (!ok) {
+    if (!writeSections(state, output, blocks) || !closeOutput(output)) {
         discardOutput(output);
         std::fprintf(stderr, "Unable to write %s\n", path);
         return false;
