@@ -229,108 +229,132 @@ void jsonLists(JsonWriter& json, const DecodedMap& map)
     jsonEndObject(json);
 }
 
-void printJson(const DecodedMap& map, std::FILE* out)
+void jsonHeader(JsonWriter& json, const DecodedMap& map)
 {
     static const char* const headerNames[kHeaderWords] = {
         "magic", "orientation", "stringPoolSize", "stringPoolBlockSize", "refTableSize", "refTableBlockSize",
         "layerCount", "layerTableBlockSize", "objectCount", "objectTableBlockSize", "refCount",
         "mapPropertiesRef"};
+    jsonBeginObject(json);
+    for (int i = 0; i < kHeaderWords; ++i)
+        jsonMember(json, headerNames[i], map.header[i]);
+    jsonEndObject(json);
+}
+
+// The pool as its strings, each with the offset refs name it by.
+void jsonStringPool(JsonWriter& json, const DecodedMap& map)
+{
+    if (!map.poolBlock.read) {
+        jsonNull(json);
+        return;
+    }
+    jsonBeginArray(json);
+    for (size_t at = 0; at < map.pool.size();) {
+        const std::string text = mapPoolString(map, static_cast<uint32_t>(at));
+        jsonBeginObject(json);
+        jsonMember(json, "offset", static_cast<int64_t>(at));
+        jsonMember(json, "text", text);
+        jsonEndObject(json);
+        at += text.size() + 1;
+    }
+    jsonEndArray(json);
+}
+
+// Refs as (key offset, value offset); a terminator pair is null.
+void jsonRefs(JsonWriter& json, const DecodedMap& map)
+{
+    if (!map.refBlock.read) {
+        jsonNull(json);
+        return;
+    }
+    jsonBeginArray(json);
+    for (const MapRef& r : map.refs) {
+        if (isTerminatorRef(r)) {
+            jsonNull(json);
+            continue;
+        }
+        jsonBeginArray(json);
+        jsonNumber(json, r.keyOffset);
+        jsonNumber(json, r.valueOffset);
+        jsonEndArray(json);
+    }
+    jsonEndArray(json);
+}
+
+void jsonLayer(JsonWriter& json, const MapLayer& l, const std::string& name)
+{
+    jsonBeginObject(json);
+    jsonMember(json, "name", name);
+    const std::pair<const char*, uint32_t> fields[] = {
+        {"width", l.width}, {"height", l.height}, {"tilesetTileHeight", l.tilesetTileHeight},
+        {"reserved", l.reserved}, {"tileBlockSize", l.tileBlockSize},
+        {"propertiesRef", l.propertiesRef}, {"mapTileWidth", l.mapTileWidth},
+        {"mapTileHeight", l.mapTileHeight}, {"tileCount", l.tileCount},
+        {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
+    for (const auto& [field, value] : fields)
+        jsonMember(json, field, value);
+    jsonKey(json, "tiles");
+    if (l.tilesRead)
+        jsonWords(json, l.tiles);
+    else
+        jsonNull(json);
+    jsonKey(json, "tileProperties");
+    if (l.tilePropertiesRead)
+        jsonWords(json, l.tileProperties);
+    else
+        jsonNull(json);
+    jsonEndObject(json);
+}
+
+void jsonLayers(JsonWriter& json, const DecodedMap& map)
+{
+    if (!map.layerBlock.read) {
+        jsonNull(json);
+        return;
+    }
+    jsonBeginArray(json);
+    const std::vector<std::string> names = layerNames(map);
+    for (size_t i = 0; i < map.layers.size(); ++i)
+        jsonLayer(json, map.layers[i], names[i]);
+    jsonEndArray(json);
+}
+
+void jsonObjects(JsonWriter& json, const DecodedMap& map)
+{
+    if (!map.objectBlock.read) {
+        jsonNull(json);
+        return;
+    }
+    jsonBeginArray(json);
+    for (const MapObject& o : map.objects) {
+        jsonBeginObject(json);
+        jsonMember(json, "x", o.x);
+        jsonMember(json, "y", o.y);
+        jsonMember(json, "layerIndex", o.layerIndex);
+        jsonMember(json, "propertiesRef", o.propertiesRef);
+        jsonEndObject(json);
+    }
+    jsonEndArray(json);
+}
+
+void printJson(const DecodedMap& map, std::FILE* out)
+{
     JsonWriter json = makeJsonWriter(out);
     jsonBeginObject(json);
     jsonMember(json, "format", "map");
     jsonMember(json, "orientation", orientationName(map.header[kOrientationWord]));
     jsonKey(json, "header");
-    jsonBeginObject(json);
-    for (int i = 0; i < kHeaderWords; ++i)
-        jsonMember(json, headerNames[i], map.header[i]);
-    jsonEndObject(json);
-
-    // The pool as its strings, each with the offset refs name it by.
+    jsonHeader(json, map);
     jsonKey(json, "stringPool");
-    if (!map.poolBlock.read) {
-        jsonNull(json);
-    } else {
-        jsonBeginArray(json);
-        for (size_t at = 0; at < map.pool.size();) {
-            const std::string text = mapPoolString(map, static_cast<uint32_t>(at));
-            jsonBeginObject(json);
-            jsonMember(json, "offset", static_cast<int64_t>(at));
-            jsonMember(json, "text", text);
-            jsonEndObject(json);
-            at += text.size() + 1;
-        }
-        jsonEndArray(json);
-    }
-
-    // Refs as (key offset, value offset); a terminator pair is null.
+    jsonStringPool(json, map);
     jsonKey(json, "refs");
-    if (!map.refBlock.read) {
-        jsonNull(json);
-    } else {
-        jsonBeginArray(json);
-        for (const MapRef& r : map.refs) {
-            if (isTerminatorRef(r)) {
-                jsonNull(json);
-                continue;
-            }
-            jsonBeginArray(json);
-            jsonNumber(json, r.keyOffset);
-            jsonNumber(json, r.valueOffset);
-            jsonEndArray(json);
-        }
-        jsonEndArray(json);
-    }
+    jsonRefs(json, map);
     jsonKey(json, "lists");
     jsonLists(json, map);
-
     jsonKey(json, "layers");
-    if (!map.layerBlock.read) {
-        jsonNull(json);
-    } else {
-        jsonBeginArray(json);
-        const std::vector<std::string> names = layerNames(map);
-        for (size_t i = 0; i < map.layers.size(); ++i) {
-            const MapLayer& l = map.layers[i];
-            jsonBeginObject(json);
-            jsonMember(json, "name", names[i]);
-            const std::pair<const char*, uint32_t> fields[] = {
-                {"width", l.width}, {"height", l.height}, {"tilesetTileHeight", l.tilesetTileHeight},
-                {"reserved", l.reserved}, {"tileBlockSize", l.tileBlockSize},
-                {"propertiesRef", l.propertiesRef}, {"mapTileWidth", l.mapTileWidth},
-                {"mapTileHeight", l.mapTileHeight}, {"tileCount", l.tileCount},
-                {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
-            for (const auto& [name, value] : fields)
-                jsonMember(json, name, value);
-            jsonKey(json, "tiles");
-            if (l.tilesRead)
-                jsonWords(json, l.tiles);
-            else
-                jsonNull(json);
-            jsonKey(json, "tileProperties");
-            if (l.tilePropertiesRead)
-                jsonWords(json, l.tileProperties);
-            else
-                jsonNull(json);
-            jsonEndObject(json);
-        }
-        jsonEndArray(json);
-    }
-
+    jsonLayers(json, map);
     jsonKey(json, "objects");
-    if (!map.objectBlock.read) {
-        jsonNull(json);
-    } else {
-        jsonBeginArray(json);
-        for (const MapObject& o : map.objects) {
-            jsonBeginObject(json);
-            jsonMember(json, "x", o.x);
-            jsonMember(json, "y", o.y);
-            jsonMember(json, "layerIndex", o.layerIndex);
-            jsonMember(json, "propertiesRef", o.propertiesRef);
-            jsonEndObject(json);
-        }
-        jsonEndArray(json);
-    }
+    jsonObjects(json, map);
     jsonEndObject(json);
     jsonFinish(json);
 }
