@@ -1,5 +1,7 @@
 #include "mapfixture.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 Bytes wordBytes(const std::vector<uint32_t>& words)
@@ -13,11 +15,15 @@ Bytes wordBytes(const std::vector<uint32_t>& words)
 Bytes storedStream(const Bytes& data)
 {
     const size_t n = data.size();
-    Bytes s = {0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
-    s.insert(s.end(), data.begin(), data.end());
+    const Bytes head = {0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
     const uint32_t sum = uint32_t(adler32(adler32(0, nullptr, 0), data.data(), uInt(n)));
     const Bytes trailer = wordBytes({sum});
-    s.insert(s.end(), trailer.begin(), trailer.end());
+    // Sized once and filled by copies: g++ 12 at -O3 sees a false overflow in
+    // a vector that grows by insert from a braced list.
+    Bytes s(head.size() + n + trailer.size());
+    auto out = std::copy(head.begin(), head.end(), s.begin());
+    out = std::copy(data.begin(), data.end(), out);
+    std::copy(trailer.begin(), trailer.end(), out);
     return s;
 }
 
