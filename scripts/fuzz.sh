@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DWIMBEL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DWIMBEL_FUZZ=ON -DWIMBEL_WERROR=ON >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}"
 status=0
 pids=()
 names=()
