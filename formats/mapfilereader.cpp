@@ -366,7 +366,8 @@ std::string mapPoolString(const DecodedMap& map, uint32_t offset)
         return std::string();
     const char* start = reinterpret_cast<const char*>(map.pool.data()) + offset;
     const void* nul = std::memchr(start, 0, map.pool.size() - offset);
-    const size_t length = nul ? static_cast<const char*>(nul) - start : map.pool.size() - offset;
+    const size_t length =
+        nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : map.pool.size() - offset;
     return std::string(start, length);
 }
 

@@ -37,7 +37,7 @@ bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report
         addViolation(report, offsetof(SpriteFile, magic), "magic 0x%08X is not the sprite file's 0x%08X",
                      sprite.magic, kSpriteMagic);
     for (int i = 0; i < kSpriteHeaderWords; ++i) {
-        const uint64_t at = offsetof(SpriteFile, headerWords) + 4 * i;
+        const uint64_t at = offsetof(SpriteFile, headerWords) + 4 * static_cast<uint64_t>(i);
         if (!littleEndian32At(file, at, sprite.headerWords[i]))
             break;
         if (sprite.headerWords[i] != kSpriteHeaderValues[i])
@@ -46,9 +46,9 @@ bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report
     }
     for (int d = 0; d < kSpriteDirections; ++d) {
         DecodedSpriteDirection& direction = sprite.directions[d];
-        const uint64_t at = offsetof(SpriteFile, directions) + sizeof(SpriteDirection) * d;
+        const uint64_t at = offsetof(SpriteFile, directions) + sizeof(SpriteDirection) * static_cast<uint64_t>(d);
         for (int k = 0; k < kSpriteFrames; ++k) {
-            const uint64_t frame = at + offsetof(SpriteDirection, frames) + sizeof(SpriteFrame) * k;
+            const uint64_t frame = at + offsetof(SpriteDirection, frames) + sizeof(SpriteFrame) * static_cast<uint64_t>(k);
             direction.frames[k].value1 = signedWordAt(file, frame + offsetof(SpriteFrame, value1));
             direction.frames[k].value2 = signedWordAt(file, frame + offsetof(SpriteFrame, value2));
             direction.frames[k].value3 = signedWordAt(file, frame + offsetof(SpriteFrame, value3));

@@ -200,7 +200,7 @@ bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded
     while (p < length) {
         int v[4];
         bool valid = p + 4 <= length;
-        for (int k = 0; valid && k < 4; ++k) {
+        for (size_t k = 0; valid && k < 4; ++k) {
             v[k] = base64Value(static_cast<unsigned char>(text[p + k]));
             valid = v[k] >= 0;
         }

@@ -164,7 +164,7 @@ TEST(CopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
         ASSERT_TRUE(openOutput(out, dir.file("copy").c_str()));
         const int big = open(largePath.c_str(), O_RDONLY);
         ASSERT_GE(big, 0);
-        for (uint64_t size : {5, 0, 299999, 10}) {
+        for (uint64_t size : {5u, 0u, 299999u, 10u}) {
             const int input = size == 299999 ? big : open(dir.file("small").c_str(), O_RDONLY);
             ASSERT_GE(input, 0);
             EXPECT_EQ(copyBytes(input, out, size, chunk), CopyResult::ok) << size;

@@ -223,7 +223,7 @@ TEST(Faults, DecompressionBombInALayerIsCut)
     for (size_t i = 0; i + 2 < stream.size() + 2; i += 3) {
         uint32_t n = uint32_t(stream[i]) << 16;
         n |= i + 1 < stream.size() ? uint32_t(stream[i + 1]) << 8 : 0;
-        n |= i + 2 < stream.size() ? stream[i + 2] : 0;
+        n |= i + 2 < stream.size() ? uint32_t(stream[i + 2]) : 0;
         for (int k = 3; k >= 0; --k)
             text += alphabet[(n >> (6 * k)) & 63];
     }

@@ -14,7 +14,7 @@ const std::string kHero = "hero 24 32\nD\nT 100 0\nT 100 1\nE\nD\nT 70 3\nE\n";
 
 void put32(Bytes& bytes, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 

@@ -16,13 +16,13 @@ void appendLe32(Bytes& bytes, uint32_t word)
 
 void putBe32(Bytes& bytes, size_t offset, uint32_t word)
 {
-    for (int i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<uint8_t>(word >> (24 - 8 * i));
 }
 
 void putLe32(Bytes& bytes, size_t offset, uint32_t word)
 {
-    for (int i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
