@@ -17,12 +17,13 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
     if (!requireNumber(state, layerElement, "width", what, width) ||
         !requireNumber(state, layerElement, "height", what, height))
         return false;
-    tileCount = int64_t{width} * height;
-    if (width < 0 || height < 0 || tileCount * 4 > INT32_MAX) {
+    // Tested by division, so that no product can overflow.
+    if (width < 0 || height < 0 || (height > 0 && width > INT32_MAX / 4 / height)) {
         reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file",
                        what, width, height);
         return false;
     }
+    tileCount = int64_t{width} * height;
     return true;
 }
 
