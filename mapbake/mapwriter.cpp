@@ -78,12 +78,13 @@ bool writeTilePropertyTables(ConverterState& state, OutputFile& output)
 }
 
 // Every count and offset of the file is a 32-bit word, and every inflated
-// table length too.
+// table length too. Each count is held to the limit divided by its entry
+// size, so no product is formed that could overflow.
 bool fitsMapFile(const ConverterState& state)
 {
     return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize &&
-           state.objects.size() * kObjectEntryWords * 4 <= INT32_MAX &&
-           state.layers.size() * kLayerHeaderWords * 4 <= INT32_MAX;
+           state.objects.size() <= INT32_MAX / (kObjectEntryWords * 4) &&
+           state.layers.size() <= INT32_MAX / (kLayerHeaderWords * 4);
 }
 
 void fillHeaderCounts(ConverterState& state)
