@@ -3,21 +3,17 @@
 #include "bigendian.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace {
 
-const char kXmlEncodingMessage[] =
-    "Fatal error: XML is not a supported tile encoding. Set layer format to "
-    "\xC2\xBB" "Base64 zlib compressed" "\xC2\xAB" " in map properties and try again\n";
-const char kGzipMessage[] =
-    "gzip compression of layer data is not supported. Select zlib instead in map->map properties\n";
-const char kUnsupportedMessage[] = "Unsupported layer format! Use zlib compressed Base64\n";
-
-constexpr size_t kInflateStep = 65536;
+// Output is taken from a stream in steps of this many bytes.
+constexpr size_t kDecompressStep = 65536;
 
 // The 6-bit value of a base64 character, "=" counting as 0; -1 outside the
 // alphabet.
@@ -38,6 +34,30 @@ int base64Value(unsigned char c)
     return -1;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// One value of CSV text or of a tile element's gid, from the characters
+// begin to end: the characters before the first digit dropped, the digits up
+// to the first other character read, 0 without a digit. False when the
+// number does not fit 32 bits.
+bool fieldValue(const char* begin, const char* end, uint32_t& value)
+{
+    const char* digit = begin;
+    while (digit < end && !isDigit(*digit))
+        ++digit;
+    uint64_t number = 0;
+    for (; digit < end && isDigit(*digit); ++digit) {
+        number = number * 10 + static_cast<uint64_t>(*digit - '0');
+        if (number > UINT32_MAX)
+            return false;
+    }
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
 // Tile values from bytes: four bytes each, least significant first.
 void littleEndianToHost(std::vector<uint32_t>& tiles)
 {
@@ -54,37 +74,45 @@ void bytesToTiles(const std::vector<uint8_t>& bytes, size_t tileCount, std::vect
     littleEndianToHost(tiles);
 }
 
-struct DataElementResult {
-    LayerDataResult result = LayerDataResult::ok;
-    const char* encoding = nullptr;
-};
+// The compression a data element names: none (absent), one of the three
+// the editor writes, or one this reader does not know.
+enum class NamedCompression { none, zlib, gzip, zstd, unknown };
 
-DataElementResult withResult(LayerDataResult result)
+NamedCompression namedCompression(const char* compression)
 {
-    DataElementResult out;
-    out.result = result;
-    return out;
+    if (!compression)
+        return NamedCompression::none;
+    if (std::strcmp(compression, "zlib") == 0)
+        return NamedCompression::zlib;
+    if (std::strcmp(compression, "gzip") == 0)
+        return NamedCompression::gzip;
+    if (std::strcmp(compression, "zstd") == 0)
+        return NamedCompression::zstd;
+    return NamedCompression::unknown;
 }
 
-// The compressions a layer's data may name: none or zlib. Any other ends the
-// run with the message that says which layer format to choose instead.
-bool knownCompression(const char* compression)
+Compression streamCompression(NamedCompression named)
 {
-    if (!compression || std::strcmp(compression, "zlib") == 0)
-        return true;
-    std::fputs(std::strcmp(compression, "gzip") == 0 ? kGzipMessage : kUnsupportedMessage, stderr);
-    return false;
+    switch (named) {
+    case NamedCompression::gzip:
+        return Compression::gzip;
+    case NamedCompression::zstd:
+        return Compression::zstd;
+    default:
+        return Compression::zlib;
+    }
 }
 
-// The tile words of a layer's zlib stream, never more than the layer holds.
-LayerDataResult inflateTiles(const std::vector<uint8_t>& bytes, size_t tileCount,
-                             std::vector<uint32_t>& tiles)
+// The tile words of a layer's compressed stream, never more than the layer
+// holds.
+LayerDataResult decompressTiles(Compression compression, const std::vector<uint8_t>& bytes,
+                                size_t tileCount, std::vector<uint32_t>& tiles)
 {
     const size_t byteCount = tileCount * 4;
-    size_t inflatedLength = 0;
-    if (!inflateBlock(bytes.data(), bytes.size(), byteCount, tiles, inflatedLength))
-        return LayerDataResult::corruptZlib;
-    if (inflatedLength < byteCount) {
+    size_t producedLength = 0;
+    if (!decompressBlock(compression, bytes.data(), bytes.size(), byteCount, tiles, producedLength))
+        return LayerDataResult::damagedStream;
+    if (producedLength < byteCount) {
         tiles.clear();
         return LayerDataResult::tooShort;
     }
@@ -92,27 +120,30 @@ LayerDataResult inflateTiles(const std::vector<uint8_t>& bytes, size_t tileCount
     return LayerDataResult::ok;
 }
 
-// Base64 text: its first text node, decoded, then inflated when compressed.
-DataElementResult decodeBase64Data(mxml_node_t* data, const char* compression, size_t tileCount,
-                                   std::vector<uint32_t>& tiles)
+// Base64 text: its first text node, decoded, then decompressed when the
+// element names a compression.
+LayerDataResult decodeBase64Data(mxml_node_t* data, NamedCompression compression, size_t tileCount,
+                                 std::vector<uint32_t>& tiles)
 {
     const char* text = mxmlGetText(data, nullptr);
     if (!text)
         text = "";
     std::vector<uint8_t> bytes;
-    if (!base64Decode(text, std::strlen(text), bytes) || !knownCompression(compression))
-        return withResult(LayerDataResult::fatal);
-    if (compression)
-        return withResult(inflateTiles(bytes, tileCount, tiles));
+    if (!base64Decode(text, std::strlen(text), bytes))
+        return LayerDataResult::fatal;
+    if (compression == NamedCompression::unknown)
+        return LayerDataResult::unknownCompression;
+    if (compression != NamedCompression::none)
+        return decompressTiles(streamCompression(compression), bytes, tileCount, tiles);
     if (bytes.size() < tileCount * 4)
-        return withResult(LayerDataResult::tooShort);
+        return LayerDataResult::tooShort;
     bytesToTiles(bytes, tileCount, tiles);
-    return withResult(LayerDataResult::ok);
+    return LayerDataResult::ok;
 }
 
 // CSV text: the values of every text node in turn, up to the layer's size.
-DataElementResult decodeCsvData(mxml_node_t* data, const char* compression, size_t tileCount,
-                                std::vector<uint32_t>& tiles)
+LayerDataResult decodeCsvData(mxml_node_t* data, NamedCompression compression, size_t tileCount,
+                              std::vector<uint32_t>& tiles)
 {
     // Every value takes at least one character, so the text bounds the
     // array as well as the layer does.
@@ -131,58 +162,190 @@ DataElementResult decodeCsvData(mxml_node_t* data, const char* compression, size
             continue;
         const char* text = mxmlGetText(child, nullptr);
         if (text && !parseCsvValues(text, values, tileCount))
-            return withResult(LayerDataResult::valueTooLarge);
+            return LayerDataResult::csvValueTooLarge;
     }
-    if (!knownCompression(compression))
-        return withResult(LayerDataResult::fatal);
-    // CSV text has no byte length to inflate.
-    if (compression)
-        return withResult(LayerDataResult::compressedCsv);
+    if (compression == NamedCompression::unknown)
+        return LayerDataResult::unknownCompression;
+    // CSV text has no byte length to decompress.
+    if (compression != NamedCompression::none)
+        return LayerDataResult::compressedCsv;
     if (values.size() < tileCount)
-        return withResult(LayerDataResult::tooShort);
+        return LayerDataResult::tooShort;
     tiles.swap(values);
-    return withResult(LayerDataResult::ok);
+    return LayerDataResult::ok;
 }
 
-DataElementResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles)
+// The XML form: one tile element per cell, in cell order, its "gid" the
+// global id; a tile element without one is an empty cell.
+LayerDataResult decodeTileElements(mxml_node_t* data, NamedCompression compression, size_t tileCount,
+                                   std::vector<uint32_t>& tiles)
 {
-    const char* encoding = mxmlElementGetAttr(data, "encoding");
-    const char* compression = mxmlElementGetAttr(data, "compression");
-    if (!encoding) {
-        std::fputs(kXmlEncodingMessage, stderr);
-        return withResult(LayerDataResult::fatal);
+    if (compression == NamedCompression::unknown)
+        return LayerDataResult::unknownCompression;
+    if (compression != NamedCompression::none)
+        return LayerDataResult::compressedTiles;
+    std::vector<uint32_t> values;
+    for (mxml_node_t* child = mxmlGetFirstChild(data); child && values.size() < tileCount;
+         child = mxmlGetNextSibling(child)) {
+        const char* name = mxmlGetElement(child);
+        if (!name || std::strcmp(name, "tile") != 0)
+            continue;
+        uint32_t value = 0;
+        if (const char* gid = mxmlElementGetAttr(child, "gid")) {
+            if (!fieldValue(gid, gid + std::strlen(gid), value))
+                return LayerDataResult::gidTooLarge;
+        }
+        values.push_back(value);
     }
-    if (std::strcmp(encoding, "base64") == 0)
+    if (values.size() < tileCount)
+        return LayerDataResult::tooShort;
+    tiles.swap(values);
+    return LayerDataResult::ok;
+}
+
+LayerDataResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles,
+                                  LayerDataDetail& detail)
+{
+    detail.encoding = mxmlElementGetAttr(data, "encoding");
+    detail.compression = mxmlElementGetAttr(data, "compression");
+    const NamedCompression compression = namedCompression(detail.compression);
+    if (!detail.encoding)
+        return decodeTileElements(data, compression, tileCount, tiles);
+    if (std::strcmp(detail.encoding, "base64") == 0)
         return decodeBase64Data(data, compression, tileCount, tiles);
-    if (std::strcmp(encoding, "csv") == 0)
+    if (std::strcmp(detail.encoding, "csv") == 0)
         return decodeCsvData(data, compression, tileCount, tiles);
-    DataElementResult out = withResult(LayerDataResult::unknownEncoding);
-    out.encoding = encoding;
-    return out;
+    return LayerDataResult::unknownEncoding;
+}
+
+// One decompression stream over a block held in memory, zlib's (with the
+// zlib or the gzip wrapper) or zstd's.
+struct Decompressor {
+    Compression compression = Compression::zlib;
+    z_stream zs{};
+    bool zlibOpen = false;
+    ZSTD_DCtx* zstd = nullptr;
+    ZSTD_inBuffer zstdIn{};
+    const uint8_t* input = nullptr;  // the input not yet handed to zlib
+    size_t inputLeft = 0;
+
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor()
+    {
+        if (zlibOpen)
+            inflateEnd(&zs);
+        ZSTD_freeDCtx(zstd);
+    }
+};
+
+// zstd keeps a window of the bytes it has produced, which a frame may ask
+// to be as large as 2 GiB before it delivers anything. A layer never needs
+// a window larger than itself, so the window is limited to the layer's size,
+// but never below what zstd's own highest standard levels ask for on a
+// stream of unknown size (8 MiB), nor above zstd's default limit (128 MiB).
+int zstdWindowLogFor(size_t maxLength)
+{
+    int log = 23;
+    while (log < 27 && (size_t{1} << log) < maxLength)
+        ++log;
+    return log;
+}
+
+bool openDecompressor(Decompressor& d, Compression compression, const uint8_t* data, size_t length,
+                      size_t maxLength)
+{
+    d.compression = compression;
+    if (compression == Compression::zstd) {
+        d.zstd = ZSTD_createDCtx();
+        if (!d.zstd || ZSTD_isError(ZSTD_DCtx_setParameter(d.zstd, ZSTD_d_windowLogMax,
+                                                           zstdWindowLogFor(maxLength))))
+            return false;
+        d.zstdIn.src = data;
+        d.zstdIn.size = length;
+        return true;
+    }
+    // windowBits 15 reads the zlib wrapper, 15 + 16 the gzip wrapper only.
+    const int windowBits = compression == Compression::gzip ? MAX_WBITS + 16 : MAX_WBITS;
+    if (inflateInit2(&d.zs, windowBits) != Z_OK)
+        return false;
+    d.zlibOpen = true;
+    d.input = data;
+    d.inputLeft = length;
+    return true;
+}
+
+enum class Step {
+    full,     // the output room is filled, the stream may go on
+    ended,    // the stream ended whole, its check value verified
+    starved,  // the input ran out before the stream's end
+    failed,   // the stream cannot be decompressed
+};
+
+// Decompresses into room bytes at out, adding the bytes written to produced.
+Step decompressInto(Decompressor& d, uint8_t* out, size_t room, size_t& produced)
+{
+    if (d.compression == Compression::zstd) {
+        ZSTD_outBuffer zout = {out, room, 0};
+        const size_t ret = ZSTD_decompressStream(d.zstd, &zout, &d.zstdIn);
+        produced += zout.pos;
+        if (ZSTD_isError(ret))
+            return Step::failed;
+        if (ret == 0)
+            return Step::ended;  // the frame is whole and flushed
+        return zout.pos == room ? Step::full : Step::starved;
+    }
+    d.zs.next_out = out;
+    d.zs.avail_out = static_cast<uInt>(room);
+    for (;;) {
+        // zlib counts input in 32-bit units; a longer block is handed over
+        // in parts.
+        if (d.zs.avail_in == 0 && d.inputLeft > 0) {
+            const size_t part = std::min<size_t>(d.inputLeft, UINT_MAX);
+            d.zs.next_in = const_cast<Bytef*>(d.input);
+            d.zs.avail_in = static_cast<uInt>(part);
+            d.input += part;
+            d.inputLeft -= part;
+        }
+        const uInt before = d.zs.avail_out;
+        const int ret = inflate(&d.zs, Z_NO_FLUSH);
+        produced += before - d.zs.avail_out;
+        if (ret == Z_STREAM_END)
+            return Step::ended;
+        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR)
+            return Step::failed;
+        if (d.zs.avail_out == 0)
+            return Step::full;
+        // With room left, inflate stops only when it has used up the input
+        // it was given.
+        if (d.zs.avail_in != 0)
+            return Step::failed;
+        if (d.inputLeft == 0)
+            return Step::starved;
+    }
 }
 
 }  // namespace
 
 LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount,
-                                std::vector<uint32_t>& tiles, const char*& encoding)
+                                std::vector<uint32_t>& tiles, LayerDataDetail& detail)
 {
     // The last data element of the layer gives its tiles; every one of them
-    // is decoded in turn, so an unsupported form anywhere ends the run.
-    DataElementResult last;
-    last.result = LayerDataResult::noData;
+    // is decoded in turn, so an unknown compression anywhere ends the run.
+    LayerDataResult last = LayerDataResult::noData;
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
         const char* name = mxmlGetElement(child);
         if (!name || std::strcmp(name, "data") != 0)
             continue;
         tiles.clear();
-        last = decodeDataElement(child, tileCount, tiles);
-        if (last.result == LayerDataResult::fatal)
-            return last.result;
+        last = decodeDataElement(child, tileCount, tiles, detail);
+        if (last == LayerDataResult::fatal || last == LayerDataResult::unknownCompression)
+            break;
     }
-    encoding = last.encoding;
-    if (last.result != LayerDataResult::ok)
+    if (last != LayerDataResult::ok)
         tiles.clear();
-    return last.result;
+    return last;
 }
 
 bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded)
@@ -221,61 +384,57 @@ bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded
 }
 
 template <typename Element>
-bool inflateBlock(const uint8_t* data, size_t length, size_t maxLength, std::vector<Element>& out,
-                  size_t& inflatedLength)
+bool decompressBlock(Compression compression, const uint8_t* data, size_t length, size_t maxLength,
+                     std::vector<Element>& out, size_t& producedLength)
 {
     out.clear();
-    inflatedLength = 0;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    producedLength = 0;
+    Decompressor d;
+    if (!openDecompressor(d, compression, data, length, maxLength))
         return false;
-    zs.next_in = const_cast<Bytef*>(data);
-    // zlib counts input in 32-bit units; decoded layer data is shorter than
-    // its text, whose length is bounded by the document.
-    zs.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
-    // Deflate shrinks data by at most about 1032:1, so the stream cannot give
-    // more than that: reserving it up front (or maxLength, if smaller) lets
-    // the buffer grow in 65536-byte steps without moving.
-    const size_t most = std::min(maxLength, length > SIZE_MAX / 1040 ? maxLength : length * 1040 + 64);
-    bool ok = true;
     size_t produced = 0;
     try {
-        out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    while (ok && produced < maxLength) {
-        const size_t room = std::min(kInflateStep, maxLength - produced);
-        try {
+        // Deflate shrinks data by at most about 1032:1, so a zlib or gzip
+        // stream cannot give more than that: reserving it up front (or
+        // maxLength, if smaller) lets the buffer grow in steps without
+        // moving. A zstd frame has no such bound; its buffer grows as it
+        // is filled.
+        if (compression != Compression::zstd) {
+            const size_t most = length > SIZE_MAX / 1040 ? maxLength : std::min(maxLength, length * 1040 + 64);
+            out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
+        }
+        Step step = Step::full;
+        while (produced < maxLength && step == Step::full) {
+            const size_t room = std::min(kDecompressStep, maxLength - produced);
             out.resize((produced + room + sizeof(Element) - 1) / sizeof(Element));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-            break;
+            step = decompressInto(d, reinterpret_cast<uint8_t*>(out.data()) + produced, room, produced);
         }
-        zs.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
-        zs.avail_out = static_cast<uInt>(room);
-        const int ret = inflate(&zs, Z_NO_FLUSH);
-        produced += room - zs.avail_out;
-        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
-            ok = false;
-            break;
+        // With the layer's bytes out, the stream must end there whole or
+        // go on; one more small step tells which, without holding more.
+        if (step == Step::full) {
+            uint8_t scratch[64];
+            size_t more = 0;
+            step = decompressInto(d, scratch, sizeof scratch, more);
+            if (step == Step::starved && more == 0)
+                step = Step::failed;
         }
-        // Space left unwritten means the stream has ended or its input ran out.
-        if (zs.avail_out != 0)
-            break;
-    }
-    inflateEnd(&zs);
-    if (!ok) {
+        if (step == Step::failed) {
+            out.clear();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
         out.clear();
         return false;
     }
     out.resize((produced + sizeof(Element) - 1) / sizeof(Element));
-    inflatedLength = produced;
+    producedLength = produced;
     return true;
 }
 
-template bool inflateBlock<uint8_t>(const uint8_t*, size_t, size_t, std::vector<uint8_t>&, size_t&);
-template bool inflateBlock<uint32_t>(const uint8_t*, size_t, size_t, std::vector<uint32_t>&, size_t&);
+template bool decompressBlock<uint8_t>(Compression, const uint8_t*, size_t, size_t, std::vector<uint8_t>&,
+                                       size_t&);
+template bool decompressBlock<uint32_t>(Compression, const uint8_t*, size_t, size_t, std::vector<uint32_t>&,
+                                        size_t&);
 
 bool parseCsvValues(const char* text, std::vector<uint32_t>& values, size_t capacity)
 {
@@ -290,16 +449,10 @@ bool parseCsvValues(const char* text, std::vector<uint32_t>& values, size_t capa
         const char* end = p;
         while (*end && *end != ',')
             ++end;
-        const char* digit = p;
-        while (digit < end && !(*digit >= '0' && *digit <= '9'))
-            ++digit;
-        uint64_t number = 0;
-        for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {
-            number = number * 10 + static_cast<uint64_t>(*digit - '0');
-            if (number > UINT32_MAX)
-                return false;
-        }
-        values.push_back(static_cast<uint32_t>(number));
+        uint32_t value = 0;
+        if (!fieldValue(p, end, value))
+            return false;
+        values.push_back(value);
         p = end;
     }
     return true;

@@ -32,8 +32,8 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
 bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, const char* what,
                       int32_t width, int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
 {
-    const char* encoding = nullptr;
-    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, encoding)) {
+    LayerDataDetail detail;
+    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail)) {
     case LayerDataResult::ok:
         return true;
     case LayerDataResult::fatal:
@@ -41,21 +41,31 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
     case LayerDataResult::noData:
         reportMapError(state, "%s has no data element", what);
         return false;
-    case LayerDataResult::corruptZlib:
-        reportMapError(state, "%s has zlib data that does not inflate", what);
-        return false;
     case LayerDataResult::unknownEncoding:
-        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, encoding);
+        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
+        return false;
+    case LayerDataResult::unknownCompression:
+        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
+        return false;
+    case LayerDataResult::damagedStream:
+        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
         return false;
     case LayerDataResult::compressedCsv:
-        reportMapError(state, "%s has csv data with zlib compression; csv data cannot be "
-                       "compressed", what);
+        reportMapError(state, "%s has csv data with %s compression; csv data cannot be "
+                       "compressed", what, detail.compression);
+        return false;
+    case LayerDataResult::compressedTiles:
+        reportMapError(state, "%s has tile elements with %s compression; tile elements cannot be "
+                       "compressed", what, detail.compression);
         return false;
     case LayerDataResult::tooShort:
         reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
         return false;
-    case LayerDataResult::valueTooLarge:
+    case LayerDataResult::csvValueTooLarge:
         reportMapError(state, "%s has a csv value above 4294967295", what);
+        return false;
+    case LayerDataResult::gidTooLarge:
+        reportMapError(state, "%s has a tile gid above 4294967295", what);
         return false;
     }
     return false;

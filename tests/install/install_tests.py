@@ -43,10 +43,6 @@ MESSAGES = {
         "Unable to open %s",
         "TMX %s is invalid (empty)",
         "%s is not a TMX",
-        "Fatal error: XML is not a supported tile encoding. Set layer format to "
-        "\u00bbBase64 zlib compressed\u00ab in map properties and try again",
-        "gzip compression of layer data is not supported. Select zlib instead in map->map properties",
-        "Unsupported layer format! Use zlib compressed Base64",
         "base64Decode(): Unable to malloc(%zu)",
         "%s: %s has no \"%s\" attribute",
         "%s: the map has no \"%s\" attribute",
@@ -68,11 +64,14 @@ MESSAGES = {
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
         "%s: %s has no data element",
-        "%s: %s has zlib data that does not inflate",
+        "%s: %s has %s data that does not inflate",
         "%s: %s has the data encoding \"%s\"; use base64 or csv",
-        "%s: %s has csv data with zlib compression; csv data cannot be compressed",
+        "%s: %s: Unsupported layer format! Use zlib compressed Base64",
+        "%s: %s has csv data with %s compression; csv data cannot be compressed",
+        "%s: %s has tile elements with %s compression; tile elements cannot be compressed",
         "%s: %s has data for fewer than its %d x %d tiles",
         "%s: %s has a csv value above 4294967295",
+        "%s: %s has a tile gid above 4294967295",
         "%s: %s has the tile %u, which belongs to no tileset before the layer",
         "%s: %s has no layer before it to fold into",
         "%s: %s has fewer tiles than the layer before it (%zu < %zu)",
@@ -482,7 +481,7 @@ class DebianPackage(unittest.TestCase):
         names = set()
         for alternative in re.split(r"[,|]", self.field("Depends")):
             names.add(alternative.split("(")[0].strip())
-        for package in ["libc6", "libstdc++6", "zlib1g", "libmxml1", "libsdl2-2.0-0",
+        for package in ["libc6", "libstdc++6", "zlib1g", "libmxml1", "libzstd1", "libsdl2-2.0-0",
                         "libsdl2-image-2.0-0"]:
             with self.subTest(package):
                 self.assertIn(package, names)

@@ -88,11 +88,6 @@ TEST(Command, DocumentErrorsLeaveNoOutput)
         {"map tag right after the declaration", "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" "
          "tilewidth=\"1\" tileheight=\"1\"/>", true, "%s is not a TMX\n"},
         {"no map at all", "<?xml version=\"1.0\"?>\n<notmap/>\n", true, "%s is not a TMX\n"},
-        {"xml tile form", "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" "
-         "tileheight=\"1\"><layer name=\"a\" width=\"1\" height=\"1\"><data><tile gid=\"0\"/></data>"
-         "</layer></map>", true,
-         "Fatal error: XML is not a supported tile encoding. Set layer format to \xC2\xBB"
-         "Base64 zlib compressed\xC2\xAB in map properties and try again\n"},
         {"missing orientation", "<?xml version=\"1.0\"?>\n<map tilewidth=\"1\" tileheight=\"1\"/>", true,
          "%s: the map has no \"orientation\" attribute\n"},
     };
