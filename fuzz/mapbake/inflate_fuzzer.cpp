@@ -1,5 +1,6 @@
-// The layer inflater on any bytes: never produces more than the layer needs
-// and never takes more memory than the stream can deliver.
+// The layer decompressor on any bytes: never produces more than the layer
+// needs and never takes more memory than the stream can deliver. The first
+// byte chooses the compression (zlib, gzip, zstd), the next two the limit.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -8,12 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return 0;
-    const size_t limit = (size_t{data[0]} << 16) | (size_t{data[1]} << 8);
+    const Compression compressions[] = {Compression::zlib, Compression::gzip, Compression::zstd};
+    const Compression compression = compressions[data[0] % 3];
+    const size_t limit = (size_t{data[1]} << 16) | (size_t{data[2]} << 8);
     std::vector<uint32_t> tiles;
     size_t length = 0;
-    if (inflateBlock(data + 2, size - 2, limit, tiles, length) &&
+    if (decompressBlock(compression, data + 3, size - 3, limit, tiles, length) &&
         (length > limit || tiles.size() != (length + 3) / 4))
         std::abort();
     return 0;
