@@ -86,7 +86,7 @@ bool decodeArchiveFile(ByteView file, DecodedArchive& archive, FormatReport& rep
         entriesPresent = (trailerAt - kHeaderSize) / kEntrySize;
         addViolation(report, offsetof(ArchiveHeader, fileCount),
                      "fileCount %u needs %llu bytes of entries, but only %llu bytes lie before the trailer",
-                     archive.fileCount, static_cast<unsigned long long>(kEntrySize * archive.fileCount),
+                     archive.fileCount, static_cast<unsigned long long>(kEntrySize) * archive.fileCount,
                      static_cast<unsigned long long>(trailerAt - kHeaderSize));
     }
 

@@ -16,7 +16,7 @@ void printSummary(const DecodedTable& table, std::FILE* out)
                      escapedText(section.name).c_str(), static_cast<unsigned long long>(section.offset),
                      section.entryCount, section.entryCount == 1 ? "y" : "ies", section.stringsLength,
                      section.packedStringsLength,
-                     static_cast<unsigned long long>(uint64_t{section.entryCount} * 12), section.packedIndexLength);
+                     static_cast<unsigned long long>(section.entryCount) * 12, section.packedIndexLength);
         if (!section.stringsRead || !section.indexRead) {
             std::fprintf(out, "  (entries not readable: the %s block does not inflate)\n",
                          section.stringsRead ? "index" : "strings");

@@ -40,6 +40,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     argStore.push_back(program);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argStore.size() + 1);
     for (auto& a : argStore)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
