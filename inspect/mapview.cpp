@@ -50,6 +50,18 @@ const char* orientationName(uint32_t word)
     return "unknown";
 }
 
+// The value of the first NAME key of a list; empty when there is none or the
+// list is damaged.
+std::string nameInList(const DecodedMap& map, uint32_t first)
+{
+    if (!mapListIsSound(map, first))
+        return std::string();
+    for (const auto& [key, value] : mapPropertyList(map, first))
+        if (key == "NAME")
+            return value;
+    return std::string();
+}
+
 // Each layer's name, the value of the first NAME key of its list. Layers
 // that share a list are looked up once, so many layers naming one long list
 // cost no more than the list.
@@ -60,18 +72,8 @@ std::vector<std::string> layerNames(const DecodedMap& map)
     names.reserve(map.layers.size());
     for (const MapLayer& layer : map.layers) {
         auto found = byList.find(layer.propertiesRef);
-        if (found == byList.end()) {
-            std::string name;
-            if (mapListIsSound(map, layer.propertiesRef)) {
-                for (const auto& [key, value] : mapPropertyList(map, layer.propertiesRef)) {
-                    if (key == "NAME") {
-                        name = value;
-                        break;
-                    }
-                }
-            }
-            found = byList.emplace(layer.propertiesRef, std::move(name)).first;
-        }
+        if (found == byList.end())
+            found = byList.emplace(layer.propertiesRef, nameInList(map, layer.propertiesRef)).first;
         names.push_back(found->second);
     }
     return names;
