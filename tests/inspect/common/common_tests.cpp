@@ -118,7 +118,8 @@ TEST(JsonWriter, NestsEscapesAndStaysValidOnAnyBytes)
         jsonKey(w, "name");
         jsonString(w, "a \"quoted\"\\path\n");
         jsonKey(w, "bytes");
-        jsonString(w, std::string("\xff ok \xc3\xa9 \x01", 10));
+        // The literal's own terminating NUL is the tenth byte.
+        jsonString(w, std::string("\xff ok \xc3\xa9 \x01", 10));  // NOLINT(bugprone-string-constructor)
         jsonKey(w, "list");
         jsonBeginArray(w);
         jsonNumber(w, -1);

@@ -165,6 +165,8 @@ TEST(InspectProgram, SummaryAndJsonOfABakedMap)
     for (const char* line : {"map file: orthogonal (0x55555555), tiles 16 x 16\n",
                              "layers: 2, objects: 3, refs: 27, string pool: 229 bytes\n",
                              "layer 0 \"ground\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n",
+                             // The decoration layer's line directly followed by its cells line.
+                             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                              "layer 1 \"decoration\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n"
                              "  cells: 80, zero (empty or tile 0): 66, distinct tile ids: 4, with collision bits: 8, "
                              "beyond the tileset: 0\n",
