@@ -105,8 +105,8 @@ Compression streamCompression(NamedCompression named)
 
 // The tile words of a layer's compressed stream, never more than the layer
 // holds.
-LayerDataResult decompressTiles(Compression compression, const std::vector<uint8_t>& bytes,
-                                size_t tileCount, std::vector<uint32_t>& tiles)
+LayerDataResult decompressTiles(Compression compression, const std::vector<uint8_t>& bytes, size_t tileCount,
+                                std::vector<uint32_t>& tiles)
 {
     const size_t byteCount = tileCount * 4;
     size_t producedLength = 0;
@@ -259,8 +259,8 @@ bool openDecompressor(Decompressor& d, Compression compression, const uint8_t* d
     d.compression = compression;
     if (compression == Compression::zstd) {
         d.zstd = ZSTD_createDCtx();
-        if (!d.zstd || ZSTD_isError(ZSTD_DCtx_setParameter(d.zstd, ZSTD_d_windowLogMax,
-                                                           zstdWindowLogFor(maxLength))))
+        if (!d.zstd ||
+            ZSTD_isError(ZSTD_DCtx_setParameter(d.zstd, ZSTD_d_windowLogMax, zstdWindowLogFor(maxLength))))
             return false;
         d.zstdIn.src = data;
         d.zstdIn.size = length;
@@ -328,8 +328,8 @@ Step decompressInto(Decompressor& d, uint8_t* out, size_t room, size_t& produced
 
 }  // namespace
 
-LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount,
-                                std::vector<uint32_t>& tiles, LayerDataDetail& detail)
+LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount, std::vector<uint32_t>& tiles,
+                                LayerDataDetail& detail)
 {
     // The last data element of the layer gives its tiles; every one of them
     // is decoded in turn, so an unknown compression anywhere ends the run.
@@ -371,8 +371,8 @@ bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded
             ++p;
             continue;
         }
-        const uint32_t group = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) |
-                               (uint32_t(v[2]) << 6) | uint32_t(v[3]);
+        const uint32_t group =
+            (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
         decoded[o] = static_cast<uint8_t>(group >> 16);
         decoded[o + 1] = static_cast<uint8_t>(group >> 8);
         decoded[o + 2] = static_cast<uint8_t>(group);
@@ -400,7 +400,8 @@ bool decompressBlock(Compression compression, const uint8_t* data, size_t length
         // moving. A zstd frame has no such bound; its buffer grows as it
         // is filled.
         if (compression != Compression::zstd) {
-            const size_t most = length > SIZE_MAX / 1040 ? maxLength : std::min(maxLength, length * 1040 + 64);
+            const size_t most =
+                length > SIZE_MAX / 1040 ? maxLength : std::min(maxLength, length * 1040 + 64);
             out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
         }
         Step step = Step::full;

@@ -35,8 +35,8 @@ struct LayerDataDetail {
 // tileCount values on ok). tileCount is width x height, already checked to
 // fit the format. An unknown compression, or no memory for base64 bytes,
 // ends the decoding at the data element that has it.
-LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount,
-                                std::vector<uint32_t>& tiles, LayerDataDetail& detail);
+LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount, std::vector<uint32_t>& tiles,
+                                LayerDataDetail& detail);
 
 // Decodes length characters of base64 text into decoded (replacing its
 // contents): groups of four characters of the alphabet, "=" counting as 0

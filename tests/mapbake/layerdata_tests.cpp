@@ -11,7 +11,6 @@
 
 namespace {
 
-
 Bytes base64Of(const std::string& text)
 {
     Bytes out;
@@ -128,10 +127,10 @@ TEST(Base64, DecodesGroupsAndSlidesPastOtherCharacters)
     } cases[] = {
         {"", {}},
         {"TWFu", {'M', 'a', 'n'}},
-        {"TWFu*TWFu", {'M', 'a', 'n', 'M', 'a', 'n'}},   // between groups: no loss
-        {"TW*TWFu", {'M', 'a', 'n'}},                    // inside a group: its start is dropped
-        {"TW*FuTWFu", {0x16, 0xE4, 0xD6}},               // ... and later groups start shifted
-        {"TWFuTW", {'M', 'a', 'n'}},                     // a short tail gives nothing
+        {"TWFu*TWFu", {'M', 'a', 'n', 'M', 'a', 'n'}},  // between groups: no loss
+        {"TW*TWFu", {'M', 'a', 'n'}},                   // inside a group: its start is dropped
+        {"TW*FuTWFu", {0x16, 0xE4, 0xD6}},              // ... and later groups start shifted
+        {"TWFuTW", {'M', 'a', 'n'}},                    // a short tail gives nothing
         {"====", {0, 0, 0}},
         {"T\nWFu", {}},
     };
@@ -158,7 +157,8 @@ TEST(Decompress, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
             Bytes out;
             size_t length = 0;
             ASSERT_TRUE(decompressBlock(method.compression, stream.data(), stream.size(), size_t{1} << 30,
-                                        out, length)) << method.name << " " << size;
+                                        out, length))
+                << method.name << " " << size;
             EXPECT_EQ(out, data) << method.name << " " << size;
             EXPECT_EQ(length, size) << method.name;
             // Exactly the stream's length: it must end there whole.
@@ -167,12 +167,14 @@ TEST(Decompress, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
             EXPECT_EQ(out, data) << method.name << " " << size;
             if (size > 10) {
                 // Longer data than the layer needs: the rest is not read.
-                ASSERT_TRUE(decompressBlock(method.compression, stream.data(), stream.size(), 10, out, length))
+                ASSERT_TRUE(
+                    decompressBlock(method.compression, stream.data(), stream.size(), 10, out, length))
                     << method.name;
                 EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 10)) << method.name;
                 // Into words: the bytes in order, the count rounded up to whole words.
                 std::vector<uint32_t> words;
-                ASSERT_TRUE(decompressBlock(method.compression, stream.data(), stream.size(), 10, words, length));
+                ASSERT_TRUE(
+                    decompressBlock(method.compression, stream.data(), stream.size(), 10, words, length));
                 EXPECT_EQ(length, 10u);
                 ASSERT_EQ(words.size(), 3u);
                 EXPECT_EQ(std::memcmp(words.data(), data.data(), 10), 0) << method.name;
@@ -196,7 +198,8 @@ TEST(Decompress, BombIsCutAtTheLimit)
         // Without a limit from the layer, memory still follows what the
         // stream delivers, not what a layer claims.
         const Bytes tiny = compressedWith(method.compression, Bytes(1000, 0));
-        ASSERT_TRUE(decompressBlock(method.compression, tiny.data(), tiny.size(), size_t{1} << 31, out, length))
+        ASSERT_TRUE(
+            decompressBlock(method.compression, tiny.data(), tiny.size(), size_t{1} << 31, out, length))
             << method.name;
         EXPECT_EQ(length, 1000u) << method.name;
         EXPECT_LT(out.capacity(), 1u << 20) << method.name;
@@ -212,7 +215,8 @@ TEST(Decompress, CutStreamGivesWhatCameBeforeAndDamagedGivesNothing)
         const Bytes stream = compressedWith(method.compression, data);
         Bytes out;
         size_t length = 0;
-        ASSERT_TRUE(decompressBlock(method.compression, stream.data(), stream.size() / 2, 1 << 20, out, length))
+        ASSERT_TRUE(
+            decompressBlock(method.compression, stream.data(), stream.size() / 2, 1 << 20, out, length))
             << method.name;
         EXPECT_LT(length, data.size()) << method.name;
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(length), data.begin())) << method.name;
@@ -222,8 +226,9 @@ TEST(Decompress, CutStreamGivesWhatCameBeforeAndDamagedGivesNothing)
         // just another byte.
         Bytes damaged = method.compression == Compression::zstd ? zstdFrame(data, true) : stream;
         damaged[damaged.size() / 2] ^= 0x55;
-        EXPECT_FALSE(decompressBlock(method.compression, damaged.data(), damaged.size(), data.size(), out,
-                                     length)) << method.name;
+        EXPECT_FALSE(
+            decompressBlock(method.compression, damaged.data(), damaged.size(), data.size(), out, length))
+            << method.name;
         EXPECT_TRUE(out.empty()) << method.name;
     }
 
@@ -288,7 +293,8 @@ TEST(Decompress, ZstdWindowIsBoundedByTheLayer)
     size_t length = 0;
     EXPECT_FALSE(decompressBlock(Compression::zstd, stream.data(), stream.size(), 4096, out, length));
     // A layer as large as the window may use it.
-    EXPECT_TRUE(decompressBlock(Compression::zstd, stream.data(), stream.size(), size_t{1} << 27, out, length));
+    EXPECT_TRUE(
+        decompressBlock(Compression::zstd, stream.data(), stream.size(), size_t{1} << 27, out, length));
     EXPECT_EQ(out, data);
 }
 
@@ -304,9 +310,9 @@ TEST(Csv, ParsesFieldsAsTheEditorWritesThem)
         {"-7,abc,x12y", 10, {7, 0, 12}},
         {"1,2,3,4", 2, {1, 2}},
         {"4294967295,2147483648", 10, {4294967295u, 2147483648u}},
-        {"1\r\n2,3", 10, {1, 3}},  // a line end inside a field ends its digits
-        {"\n5,\r\n6", 10, {5, 6}}, // and before the digits it drops out
-        {" ,1", 10, {0, 1}},         // a blank field is a field without digits
+        {"1\r\n2,3", 10, {1, 3}},   // a line end inside a field ends its digits
+        {"\n5,\r\n6", 10, {5, 6}},  // and before the digits it drops out
+        {" ,1", 10, {0, 1}},        // a blank field is a field without digits
         {"", 10, {}},
     };
     for (const auto& c : cases) {
@@ -337,14 +343,16 @@ TEST(LayerData, DecodesEachSupportedForm)
         {"base64 zstd", compressed("zstd", zstdFrame(raw))},
         {"base64 zstd with checksum", compressed("zstd", zstdFrame(raw, true))},
         {"csv in lines", "<layer><data encoding=\"csv\">\n1,2,2147483651,\n65536,0,7\n</data></layer>"},
-        {"tile elements", "<layer><data>\n   <tile gid=\"1\"/>\n   <tile gid=\"2\"/>\n   <tile gid=\"2147483651\"/>"
-                          "\n   <tile gid=\"65536\"/>\n   <tile/>\n   <tile gid=\"7\"/>\n  </data></layer>"},
+        {"tile elements",
+         "<layer><data>\n   <tile gid=\"1\"/>\n   <tile gid=\"2\"/>\n   <tile gid=\"2147483651\"/>"
+         "\n   <tile gid=\"65536\"/>\n   <tile/>\n   <tile gid=\"7\"/>\n  </data></layer>"},
         // Other elements between them are passed over; an empty gid is 0.
         {"tile elements among others", "<layer><data><tile gid=\"1\"/><chunk/><tile gid=\"2\"></tile>"
                                        "<tile gid=\"2147483651\"/><!-- x --><tile gid=\"65536\"/>"
                                        "<tile gid=\"\"/><tile gid=\"7\"/></data></layer>"},
         {"second data wins", "<layer><data encoding=\"csv\">9,9,9,9,9,9</data>"
-                             "<data encoding=\"base64\">" + plain + "</data></layer>"},
+                             "<data encoding=\"base64\">" +
+                                 plain + "</data></layer>"},
         {"longer data", "<layer><data encoding=\"csv\">1,2,2147483651,65536,0,7,8,9</data></layer>"},
         {"more tile elements", "<layer><data><tile gid=\"1\"/><tile gid=\"2\"/><tile gid=\"2147483651\"/>"
                                "<tile gid=\"65536\"/><tile/><tile gid=\"7\"/><tile gid=\"99999999999\"/>"
@@ -381,8 +389,9 @@ TEST(LayerData, RefusesUnsupportedAndUnusableData)
          LayerDataResult::unknownCompression, "csv", "bzip2"},
         {"tile elements lzma", "<layer><data compression=\"lzma\"><tile/><tile/></data></layer>",
          LayerDataResult::unknownCompression, "-", "lzma"},
-        {"unknown before a good one", "<layer><data encoding=\"base64\" compression=\"lz4\">AAAA</data>"
-                                      "<data encoding=\"csv\">1,2</data></layer>",
+        {"unknown before a good one",
+         "<layer><data encoding=\"base64\" compression=\"lz4\">AAAA</data>"
+         "<data encoding=\"csv\">1,2</data></layer>",
          LayerDataResult::unknownCompression, "base64", "lz4"},
         {"no data", "<layer><Data encoding=\"csv\">1</Data></layer>", LayerDataResult::noData, "-", "-"},
         {"hex", "<layer><data encoding=\"hex\">01</data></layer>", LayerDataResult::unknownEncoding, "hex",
@@ -395,20 +404,25 @@ TEST(LayerData, RefusesUnsupportedAndUnusableData)
          LayerDataResult::compressedTiles, "-", "zlib"},
         {"corrupt zlib", "<layer><data encoding=\"base64\" compression=\"zlib\">AAAAAAAA</data></layer>",
          LayerDataResult::damagedStream, "base64", "zlib"},
-        {"damaged gzip", "<layer><data encoding=\"base64\" compression=\"gzip\">" + base64Encode(damagedGzip) +
-         "</data></layer>", LayerDataResult::damagedStream, "base64", "gzip"},
-        {"damaged zstd", "<layer><data encoding=\"base64\" compression=\"zstd\">" + base64Encode(damagedZstd) +
-         "</data></layer>", LayerDataResult::damagedStream, "base64", "zstd"},
+        {"damaged gzip",
+         "<layer><data encoding=\"base64\" compression=\"gzip\">" + base64Encode(damagedGzip) +
+             "</data></layer>",
+         LayerDataResult::damagedStream, "base64", "gzip"},
+        {"damaged zstd",
+         "<layer><data encoding=\"base64\" compression=\"zstd\">" + base64Encode(damagedZstd) +
+             "</data></layer>",
+         LayerDataResult::damagedStream, "base64", "zstd"},
         {"cut gzip", "<layer><data encoding=\"base64\" compression=\"gzip\">" + cutGzip + "</data></layer>",
          LayerDataResult::tooShort, "base64", "gzip"},
         {"short base64", "<layer><data encoding=\"base64\">AQAAAA==</data></layer>",
          LayerDataResult::tooShort, "base64", "-"},
-        {"short csv", "<layer><data encoding=\"csv\">1</data></layer>", LayerDataResult::tooShort, "csv", "-"},
+        {"short csv", "<layer><data encoding=\"csv\">1</data></layer>", LayerDataResult::tooShort, "csv",
+         "-"},
         {"short tile elements", "<layer><data><tile gid=\"1\"/></data></layer>", LayerDataResult::tooShort,
          "-", "-"},
         {"no tile elements", "<layer><data>1,2</data></layer>", LayerDataResult::tooShort, "-", "-"},
-        {"empty data", "<layer><data encoding=\"base64\"></data></layer>", LayerDataResult::tooShort, "base64",
-         "-"},
+        {"empty data", "<layer><data encoding=\"base64\"></data></layer>", LayerDataResult::tooShort,
+         "base64", "-"},
         {"csv overflow", "<layer><data encoding=\"csv\">1,99999999999</data></layer>",
          LayerDataResult::csvValueTooLarge, "csv", "-"},
         {"gid overflow", "<layer><data><tile gid=\"4294967296\"/><tile/></data></layer>",
@@ -432,14 +446,13 @@ TEST(LayerData, EmptyLayerDecodesInEveryForm)
     // Found by the fuzzer: a layer of 0 tiles with no data text at all.
     const std::string emptyZstd = base64Encode(zstdFrame({}));
     const std::string emptyGzip = base64Encode(gzipLevel9({}));
-    for (const std::string& xml : {std::string("<layer><data encoding=\"base64\"></data></layer>"),
-                                   std::string("<layer><data encoding=\"base64\">AA</data></layer>"),
-                                   std::string("<layer><data encoding=\"csv\"></data></layer>"),
-                                   std::string("<layer><data></data></layer>"),
-                                   "<layer><data encoding=\"base64\" compression=\"zstd\">" + emptyZstd +
-                                       "</data></layer>",
-                                   "<layer><data encoding=\"base64\" compression=\"gzip\">" + emptyGzip +
-                                       "</data></layer>"}) {
+    for (const std::string& xml :
+         {std::string("<layer><data encoding=\"base64\"></data></layer>"),
+          std::string("<layer><data encoding=\"base64\">AA</data></layer>"),
+          std::string("<layer><data encoding=\"csv\"></data></layer>"),
+          std::string("<layer><data></data></layer>"),
+          "<layer><data encoding=\"base64\" compression=\"zstd\">" + emptyZstd + "</data></layer>",
+          "<layer><data encoding=\"base64\" compression=\"gzip\">" + emptyGzip + "</data></layer>"}) {
         Decoded d = decodeLayer(xml, 0);
         EXPECT_EQ(d.result, LayerDataResult::ok) << xml;
         EXPECT_TRUE(d.tiles.empty()) << xml;

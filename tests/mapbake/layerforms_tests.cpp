@@ -59,7 +59,8 @@ std::string mapAround(const std::string& data, const std::string& size = "width=
 {
     return "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">"
            "<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"><image width=\"64\" height=\"32\"/>"
-           "</tileset><layer name=\"g\" " + size + ">" + data + "</layer></map>";
+           "</tileset><layer name=\"g\" " +
+           size + ">" + data + "</layer></map>";
 }
 
 // 256 MiB of zeros, the bytes of an 8192 x 8192 layer, compressed by
@@ -127,7 +128,8 @@ TEST(EditorLayerForms, EverySixFormsGiveTheSameMapFile)
     // terrain (first id 1), items from items (first id 9), and the
     // collision layer, from terrain, folded into items.
     const uint32_t ground[24] = {1, 1, 2, 3, 4, 4, 1, 5, 6, 7, 8, 4, 2, 2, 3, 3, 4, 1, 6, 7, 8, 1, 2, 3};
-    const uint32_t items[24] = {0, 9, 0, 0, 10, 0, 0, 0, 11, 0, 0, 12, 16, 0, 0, 13, 0, 0, 0, 14, 0, 0, 15, 9};
+    const uint32_t items[24] = {0,  9, 0, 0,  10, 0, 0, 0,  11, 0, 0,  12,
+                                16, 0, 0, 13, 0,  0, 0, 14, 0,  0, 15, 9};
     const uint32_t collision[24] = {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 8};
     std::vector<uint32_t> groundTiles;
     std::vector<uint32_t> itemTiles;
@@ -157,7 +159,8 @@ TEST(EditorLayerForms, EverySixFormsGiveTheSameMapFile)
         EXPECT_EQ(mapPropertyList(map, layer.propertiesRef), (MapPropertyList{{"NAME", layers[i].name}}));
         EXPECT_EQ(layer.tiles, layers[i].tiles) << layers[i].name;
         ASSERT_EQ(layer.tileCount, 8u) << layers[i].name;
-        EXPECT_EQ(mapPropertyList(map, layer.tileProperties[layers[i].propertyTile]), layers[i].tileProperties);
+        EXPECT_EQ(mapPropertyList(map, layer.tileProperties[layers[i].propertyTile]),
+                  layers[i].tileProperties);
     }
     EXPECT_EQ(mapPropertyList(map, map.header[11]),
               (MapPropertyList{{"title", "six forms"}, {"generator", "wimbel-mapbake v.0.1b"}}));
@@ -258,21 +261,23 @@ TEST(EditorLayerForms, OversizedLayersAreRefused)
         {65536, 65536, false},            // x 4 is 2^34: wraps to 0 in 32 bits
         {1073741824, 2, false},
         {2147483647, 1, false},
-        {1, 536870912, false},            // 2^31 bytes
-        {536870911, 1, true},             // the largest that fits: 2^31 - 4 bytes
+        {1, 536870912, false},  // 2^31 bytes
+        {536870911, 1, true},   // the largest that fits: 2^31 - 4 bytes
         {23170, 23170, true},
         {0, 2147483647, true},
         {2147483647, 0, true},
     };
     for (const auto& c : cases) {
-        const std::string size = "width=\"" + std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) + "\"";
+        const std::string size =
+            "width=\"" + std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) + "\"";
         TempDir dir;
         writeText(dir.file("in.tmx"), mapAround("<data encoding=\"csv\">1</data>", size));
         const RunResult r = mapbake({dir.file("in.tmx"), dir.file("out.wmap")});
         const std::string sizeText = std::to_string(c.width) + " x " + std::to_string(c.height);
         const std::string expected =
-            c.fits ? (c.width * c.height == 0 ? std::string("5 refs\n")
-                                              : ": layer \"g\" has data for fewer than its " + sizeText + " tiles\n")
+            c.fits ? (c.width * c.height == 0
+                          ? std::string("5 refs\n")
+                          : ": layer \"g\" has data for fewer than its " + sizeText + " tiles\n")
                    : ": layer \"g\" has a size of " + sizeText + " tiles, which does not fit a map file\n";
         if (c.fits && c.width * c.height == 0) {
             EXPECT_EQ(r.status, 0) << sizeText << ": " << r.err;
