@@ -1,5 +1,7 @@
 #include "outputfile.h"
 
+#include "diagnostics.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -313,7 +315,7 @@ bool outputMayReplace(const char* path, const OutputFormat& format,
         return true;  // nothing there yet, or the open reports why not
     for (const ReadFile& input : inputs) {
         if (input.device == info.st_dev && input.inode == info.st_ino) {
-            std::fprintf(stderr, "Output %s is the input %s\n", path, input.path.c_str());
+            reportMessage("Output %s is the input %s\n", path, input.path.c_str());
             return false;
         }
     }
@@ -332,9 +334,9 @@ bool outputMayReplace(const char* path, const OutputFormat& format,
             close(fd);
     }
     if (!holdsFormat) {
-        std::fprintf(stderr,
-                     "%s exists and is not a %s; it is left alone (remove it first if it is yours)\n",
-                     path, format.kind);
+        reportMessage("%s exists and is not %s; it is left alone (remove it first if it is "
+                      "yours)\n",
+                      path, format.kind);
         return false;
     }
     return true;

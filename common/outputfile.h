@@ -69,7 +69,7 @@ bool isOutputFile(const OutputFile& output, dev_t device, ino_t inode);
 
 // What an existing output must hold for a run to replace it.
 struct OutputFormat {
-    const char* kind = "";      // "map file", "archive": the refusal names it
+    const char* kind = "";      // "a map file", "an archive": the refusal names it
     const uint8_t* magic = nullptr;  // the format's first bytes
     size_t magicLength = 0;
     uint64_t exactSize = 0;     // a fixed-size format's size; 0 for any size
@@ -79,7 +79,7 @@ struct OutputFormat {
 // names: it must not be one of the files the run read, and an existing
 // non-empty regular file must hold the format. Otherwise prints one of
 //   Output <path> is the input <input>
-//   <path> exists and is not a <kind>; it is left alone (remove it first if it is yours)
+//   <path> exists and is not <kind>; it is left alone (remove it first if it is yours)
 // and returns false. A path that does not exist, or names a device, passes.
 bool outputMayReplace(const char* path, const OutputFormat& format,
                       const std::vector<ReadFile>& inputs);

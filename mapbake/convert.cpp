@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
+#include "bigendian.h"
 #include "layerreader.h"
 #include "mapwriter.h"
 #include "objectreader.h"
+#include "outputfile.h"
 #include "tilesetreader.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
@@ -109,7 +112,20 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
         return false;
     }
     initConverterState(state, inputPath);
+    struct stat documentInfo {};
+    if (stat(inputPath.c_str(), &documentInfo) == 0)
+        recordReadFile(state.filesRead, inputPath, documentInfo);
     if (!readMap(state, mapElement))
+        return false;
+    // Every input has been read; only now is the output looked at, and it
+    // is replaced only when it is a map file (or empty) and none of them.
+    uint8_t magic[4];
+    storeBigEndian32(magic, kMapMagic);
+    OutputFormat mapFile;
+    mapFile.kind = "a map file";
+    mapFile.magic = magic;
+    mapFile.magicLength = sizeof magic;
+    if (!outputMayReplace(outputPath, mapFile, state.filesRead))
         return false;
     PropertyList emptyList;
     appendRef(state, nullptr, nullptr, emptyList);
