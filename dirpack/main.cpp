@@ -33,13 +33,19 @@ int main(int argc, char** argv)
     const char* sourcePath = argv[1];
     const char* archivePath = argv[2];
 
-    // A run that fails removes its partial archive: the OutputFile discards
-    // itself unless finishArchive closed it.
+    // The source is listed, and the output found replaceable, before the
+    // output is touched, so a mistyped or swapped command line destroys
+    // nothing.
+    const SourceListing source = listSource(sourcePath);
+    if (!sourceListed(source) || !archiveMayReplace(archivePath))
+        return -1;
+
+    // The archive is written to a temporary file that takes the output's
+    // place only when finishArchive has closed it; a run that fails leaves
+    // the previous output as it was.
     OutputFile archive;
     if (!startArchive(archive, archivePath))
         return -1;
-    const SourceListing source = listSource(sourcePath);
-
     ArchivePlan plan;
     if (!writeDirectoryPass(source, archive, plan))
         return -1;

@@ -62,9 +62,13 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // The listing has measured the file; here it only matters whether it
     // could be opened for reading. The content pass opens it and checks that
     // it is still the file measured here.
+    // A regular file that cannot be read fails the run: the archive would
+    // lack it.
     const std::string path = joinPath(source.directory, entry.name);
-    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
-        return true;
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+        reportMessage(kUnableToOpenSection, entry.name.c_str());
+        return false;
+    }
     const uint64_t size = static_cast<uint64_t>(entry.size);
     if (size >= fileSizeLimit) {
         reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
@@ -147,6 +151,29 @@ bool startArchive(OutputFile& archive, const char* path)
     if (!seekOutput(archive, 0, SEEK_SET) || !writeHeader(archive, 0))
         return reportWriteFailure(archive);
     return true;
+}
+
+bool sourceListed(const SourceListing& source)
+{
+    if (source.opened)
+        return true;
+    // Each pass reports the directory it cannot list.
+    reportMessage(kUnableToOpenDirectory, source.directory.c_str());
+    reportMessage(kUnableToOpenDirectory, source.directory.c_str());
+    reportMessage(kNoUsableData);
+    return false;
+}
+
+bool archiveMayReplace(const char* path)
+{
+    uint8_t magic[sizeof archiveMagic1 + sizeof archiveMagic2];
+    storeBigEndian32(magic, archiveMagic1);
+    storeBigEndian32(magic + sizeof archiveMagic1, archiveMagic2);
+    OutputFormat archive;
+    archive.kind = "an archive";
+    archive.magic = magic;
+    archive.magicLength = sizeof magic;
+    return outputMayReplace(path, archive, {});
 }
 
 SourceListing listSource(const char* directory)

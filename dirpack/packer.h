@@ -21,7 +21,7 @@ struct SourceListing {
 // What the directory pass made of one listed entry.
 enum class EntryUse : uint8_t {
     packed,     // has an entry; its contents are copied
-    notOpened,  // not a regular file, or could not be opened: no entry
+    notOpened,  // not a regular file: no entry, reported by the content pass
     ownOutput,  // the archive being written: left out silently
 };
 
@@ -48,7 +48,17 @@ bool startArchive(OutputFile& archive, const char* path);
 // each pass.
 SourceListing listSource(const char* directory);
 
-// Writes one entry per regular file that opens, in listing order.
+// True when the directory could be listed; otherwise prints what the two
+// passes and the empty result would, so that the run ends before the
+// archive is touched.
+bool sourceListed(const SourceListing& source);
+
+// True when the run may replace what path names: nothing yet, a device, an
+// empty file or an archive (otherwise the refusal is printed).
+bool archiveMayReplace(const char* path);
+
+// Writes one entry per regular file, in listing order; a regular file that
+// cannot be opened ends the run after its message.
 bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan);
 
 // Appends the contents of the planned files; copied counts them.

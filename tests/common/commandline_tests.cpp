@@ -140,9 +140,10 @@ TEST(CommandLine, FileNamedLikeAnOptionIsPackedAfterDoubleDash)
     writeText(dir.file("-x") + "/a", "k\tv\n");
     for (const char* packer : {"kvpack", "dirpack"}) {
         SCOPED_TRACE(packer);
-        const RunResult result = run(Program{packer, "", {}}, {"--", "-x", "-out"}, dir.path);
+        const std::string output = std::string("-out-") + packer;
+        const RunResult result = run(Program{packer, "", {}}, {"--", "-x", output}, dir.path);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_TRUE(pathExists(dir.file("-out")));
+        EXPECT_TRUE(pathExists(dir.file(output)));
     }
 }
 
