@@ -1,11 +1,15 @@
 // kvpack: compiles every section file of a directory into one table file.
+#include "bigendian.h"
 #include "cmdline.h"
 #include "diagnostics.h"
+#include "dirlist.h"
 #include "frozentexts.h"
 #include "outputfile.h"
 #include "table.h"
+#include "tableformat.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,27 @@ int main(int argc, char** argv)
     const char* sourceDirectory = argv[1];
     const char* outputPath = argv[2];
 
+    // The source is listed and its names checked before the output is
+    // touched, so a mistyped or swapped command line destroys nothing.
+    // The listing skips names beginning with "." and keeps the platform's
+    // order; records follow that order.
+    std::vector<DirEntry> entries;
+    if (!listDirectory(sourceDirectory, entries)) {
+        reportMessage(kUnableToOpenDirectory, sourceDirectory);
+        reportMessage(kNoUsableData);
+        return -1;
+    }
+    if (!sectionNamesFit(entries, outputPath))
+        return -1;
+    uint8_t magic[sizeof kTableMagic];
+    storeBigEndian32(magic, kTableMagic);
+    OutputFormat tableFile;
+    tableFile.kind = "a table file";
+    tableFile.magic = magic;
+    tableFile.magicLength = sizeof magic;
+    if (!outputMayReplace(outputPath, tableFile, {}))
+        return -1;
+
     OutputFile table;
     if (!openOutput(table, outputPath)) {
         reportMessage(kUnableToOpenTarget, outputPath);
@@ -54,12 +79,15 @@ int main(int argc, char** argv)
     if (!seekOutput(table, 0, SEEK_SET) || !writeTableHeader(table, 0))
         return failWrite(table);
 
-    const int sections = compileDirectory(sourceDirectory, table);
+    // A section that fails ends the run: the table would lack it. The
+    // previous output stays as it was.
+    const int sections = compileDirectory(sourceDirectory, entries, table);
     if (table.failed)
         return failWrite(table);
-    if (sections <= 0) {
+    if (sections < 0)
+        return -1;
+    if (sections == 0) {
         reportMessage(kNoUsableData);
-        discardOutput(table);
         return -1;
     }
 

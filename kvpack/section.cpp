@@ -181,32 +181,45 @@ ReadResult readSectionText(FILE* file, size_t length, std::vector<uint8_t>& text
     return std::ferror(file) ? ReadResult::readError : ReadResult::ok;
 }
 
-int compileSection(const std::string& directory, const DirEntry& entry, OutputFile& table)
+bool sectionNameFits(const std::string& name)
+{
+    return name.size() < kSectionNameSize;
+}
+
+SectionResult compileSection(const std::string& directory, const DirEntry& entry,
+                             OutputFile& table)
 {
     const char* name = entry.name.c_str();
     // Anything but a regular file (a subdirectory, a FIFO, a device, a
     // dangling link) is never opened, so the walk can neither block nor
-    // read a device.
+    // read a device; it is reported and left out.
+    if (!entry.isRegular) {
+        reportMessage(kUnableToOpenSection, name);
+        return SectionResult::skipped;
+    }
     struct stat info {};
-    FILE* file = entry.isRegular ? openRegularFile(joinPath(directory, entry.name).c_str(), info)
-                                 : nullptr;
+    FILE* file = openRegularFile(joinPath(directory, entry.name).c_str(), info);
     if (!file) {
         reportMessage(kUnableToOpenSection, name);
-        return -1;
+        return SectionResult::failed;
     }
     // The table file may lie in the source directory; it is never a section.
     if (isOutputFile(table, info.st_dev, info.st_ino)) {
         std::fclose(file);
-        return -1;
+        return SectionResult::skipped;
     }
     std::vector<uint8_t> text;
     size_t length = 0;
     const ReadResult read = readSectionText(file, static_cast<size_t>(info.st_size), text, length);
     std::fclose(file);
-    if (read == ReadResult::readError)
+    if (read == ReadResult::readError) {
         reportMessage(kUnableToOpenSection, name);
-    if (read != ReadResult::ok)
-        return -1;
+        return SectionResult::failed;
+    }
+    if (read == ReadResult::noMemory) {
+        reportMessage("Unable to compile section %s: not enough memory\n", name);
+        return SectionResult::failed;
+    }
 
     CompiledSection section;
     switch (compileSectionText(entry.name, text, length, section)) {
@@ -214,17 +227,18 @@ int compileSection(const std::string& directory, const DirEntry& entry, OutputFi
         break;
     case CompileResult::markBytes:
         reportMessage("Unable to compile section %s: it holds a byte 0x00 or 0x01\n", name);
-        return -1;
+        return SectionResult::failed;
     case CompileResult::noMemory:
+        reportMessage("Unable to compile section %s: not enough memory\n", name);
+        return SectionResult::failed;
     case CompileResult::deflateFailed:
-        return -1;
+        return SectionResult::failed;  // the compressor has said why
     }
-    // Nothing reaches the table file before both blocks are compressed, so
-    // a skipped section leaves it unchanged.
+    // Nothing reaches the table file before both blocks are compressed.
     if (!writeOutput(table, section.header, kSectionHeaderSize) ||
         !writeOutput(table, section.packedStrings.data(), section.packedStrings.size()) ||
         !writeOutput(table, section.packedIndex.data(), section.packedIndex.size()))
-        return -1;
+        return SectionResult::failed;
     reportMessage(kWroteSection, name);
-    return 0;
+    return SectionResult::written;
 }

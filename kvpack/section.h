@@ -54,9 +54,18 @@ enum class ReadResult { ok, noMemory, readError };
 // was read (less when the file shrank).
 ReadResult readSectionText(FILE* file, size_t length, std::vector<uint8_t>& text, size_t& got);
 
+// True when name fits a section record's name field (kSectionNameSize - 1
+// bytes and the NUL); a longer name is refused, never cut, so that two
+// sections never share a name and a name is never cut inside a character.
+bool sectionNameFits(const std::string& name);
+
+enum class SectionResult {
+    written,  // the record was appended
+    skipped,  // not a regular file (reported), or the table file itself
+    failed,   // a regular file that cannot be read, held in memory or compiled
+              // (reported), or a failed write, which leaves table marked failed
+};
+
 // Compiles the listed entry of directory and appends its record to table.
-// Returns 0 when a record was written and -1 otherwise (the entry is not a
-// readable regular file, is the table file itself, holds mark bytes, or
-// cannot be held in memory or compressed); a failed write leaves table
-// marked failed.
-int compileSection(const std::string& directory, const DirEntry& entry, OutputFile& table);
+SectionResult compileSection(const std::string& directory, const DirEntry& entry,
+                             OutputFile& table);

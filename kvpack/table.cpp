@@ -8,6 +8,7 @@
 #include "tableformat.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 bool writeTableHeader(OutputFile& table, uint32_t sectionCount)
@@ -23,21 +24,36 @@ bool patchSectionCount(OutputFile& table, uint32_t sectionCount)
     return seekOutput(table, 0, SEEK_SET) && writeTableHeader(table, sectionCount);
 }
 
-int compileDirectory(const char* path, OutputFile& table)
+bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPath)
 {
-    // The listing skips names beginning with "." and keeps the platform's
-    // order; records follow that order.
-    std::vector<DirEntry> entries;
-    if (!listDirectory(path, entries)) {
-        reportMessage(kUnableToOpenDirectory, path);
-        return -1;
+    struct stat output {};
+    const bool outputExists = stat(outputPath, &output) == 0;
+    for (const DirEntry& entry : entries) {
+        const bool isOutput =
+            outputExists && entry.device == output.st_dev && entry.inode == output.st_ino;
+        if (entry.isRegular && !isOutput && !sectionNameFits(entry.name)) {
+            reportMessage("Unable to compile section %s: its name is longer than the %zu bytes "
+                          "a section name may have\n",
+                          entry.name.c_str(), kSectionNameSize - 1);
+            return false;
+        }
     }
+    return true;
+}
+
+int compileDirectory(const char* path, const std::vector<DirEntry>& entries, OutputFile& table)
+{
     int written = 0;
     for (const DirEntry& entry : entries) {
-        if (compileSection(path, entry, table) == 0)
+        switch (compileSection(path, entry, table)) {
+        case SectionResult::written:
             ++written;
-        if (table.failed)
             break;
+        case SectionResult::skipped:
+            break;
+        case SectionResult::failed:
+            return -1;
+        }
     }
     return written;
 }

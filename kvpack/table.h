@@ -2,9 +2,11 @@
 // source directory and the patch of the section count.
 #pragma once
 
+#include "dirlist.h"
 #include "outputfile.h"
 
 #include <cstdint>
+#include <vector>
 
 // Writes the TableHeader with the given section count at the current
 // position.
@@ -13,8 +15,13 @@ bool writeTableHeader(OutputFile& table, uint32_t sectionCount);
 // Rewrites the TableHeader at the start of the table with the final count.
 bool patchSectionCount(OutputFile& table, uint32_t sectionCount);
 
-// Appends one SectionRecord for every entry of the directory at path that
-// compiles, in the order the listing delivers them. Returns the number of
-// records written, or -1 when the directory cannot be listed. Stops at the
+// Checks the name of every regular entry but the existing output at
+// outputPath against the name field before anything is compiled; false
+// after naming the first that does not fit.
+bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPath);
+
+// Appends one SectionRecord for every listed entry of the directory at path
+// that compiles, in the listing's order. Returns the number of records
+// written, or -1 at the first section that fails (after its message) or the
 // first failed write, which leaves table marked failed.
-int compileDirectory(const char* path, OutputFile& table);
+int compileDirectory(const char* path, const std::vector<DirEntry>& entries, OutputFile& table);

@@ -118,9 +118,6 @@ TEST(KvpackRun, NothingUsableLeavesThePreviousOutput)
         {"only a hidden file", [](const std::string& d) { writeText(d + "/.hidden", "k\tv\n"); }, ""},
         {"only a subdirectory", [](const std::string& d) { mkdir((d + "/sub").c_str(), 0755); },
          "Unable to open section sub\n"},
-        {"only a section with mark bytes",
-         [](const std::string& d) { writeText(d + "/bad", "k\tv\0\n"s); },
-         "Unable to compile section bad: it holds a byte 0x00 or 0x01\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -146,13 +143,15 @@ TEST(KvpackRun, MissingSourceDirectoryIsReportedAsTyped)
     EXPECT_FALSE(pathExists(dir.file("out")));
 }
 
-TEST(KvpackRun, ExistingOutputIsTruncated)
+TEST(KvpackRun, ExistingTableIsReplacedWhole)
 {
     TempDir dir;
     const std::string source = dir.file("s");
     ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
     writeText(source + "/b", "k\tv");
-    writeText(dir.file("out"), std::string(5000, 'z'));
+    Bytes older = kOlderTable;
+    older.resize(5000, 'z');
+    writeBytes(dir.file("out"), older);
     ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
     Bytes expected = {0x34, 0x11, 0xBF, 0x00, 0x00, 0x00, 0x00, 0x01};
     const Bytes record =
@@ -188,24 +187,31 @@ TEST(KvpackRun, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
     EXPECT_EQ(table.sections[0].strings, table.sections[1].strings);
 }
 
-TEST(KvpackRun, SectionsWithMarkBytesAreSkippedAndTheWalkGoesOn)
+// A section that cannot be compiled fails the run at once: the table would
+// lack it. The previous table stays as it was.
+TEST(KvpackRun, SectionWithMarkBytesFailsTheRun)
 {
-    TempDir dir;
-    const std::string source = dir.file("s");
-    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
-    writeText(source + "/zero", "k\t\0\n"s);
-    writeText(source + "/one", "\x01\tv\n"s);
-    writeText(source + "/good", "k\tv\n");
-    const RunResult run = runKvpack({source, dir.file("out")});
-    EXPECT_EQ(run.status, 0);
-    std::string err;
-    for (const std::string& name : listedNames(source))
-        err += name == "good" ? "Wrote section good\n"
-                              : "Unable to compile section " + name + ": it holds a byte 0x00 or 0x01\n";
-    EXPECT_EQ(run.err, err);
-    const DecodedTable table = decodeTable(dir.file("out"));
-    ASSERT_EQ(table.sectionCount, 1u);
-    EXPECT_EQ(table.sections[0].name, "good");
+    for (const std::string& text : {"k\t\0\n"s, "\x01\tv\n"s}) {
+        TempDir dir;
+        const std::string source = dir.file("s");
+        ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+        writeText(source + "/bad", text);
+        writeText(source + "/good", "k\tv\n");
+        writeBytes(dir.file("out"), kOlderTable);
+        const RunResult run = runKvpack({source, dir.file("out")});
+        EXPECT_EQ(run.status, 255);
+        std::string err;
+        for (const std::string& name : listedNames(source)) {
+            if (name == "bad") {
+                err += "Unable to compile section bad: it holds a byte 0x00 or 0x01\n";
+                break;
+            }
+            err += "Wrote section " + name + "\n";
+        }
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(readBytes(dir.file("out")), kOlderTable);
+        EXPECT_EQ(temporaryFilesOf(dir.file("out")), std::vector<std::string>{});
+    }
 }
 
 TEST(KvpackRun, OutputInsideTheSourceDirectoryIsNotASection)
@@ -224,19 +230,46 @@ TEST(KvpackRun, OutputInsideTheSourceDirectoryIsNotASection)
     }
 }
 
-TEST(KvpackRun, NamesThatAgreeInTheirFirst31BytesGiveEqualNames)
+// A name is never cut to fit the 32-byte name field (31 bytes and its NUL):
+// two names would become one, and a UTF-8 name could be cut inside a
+// character. The run is refused before the output is touched; entries that
+// are not sections are not held to the limit.
+TEST(KvpackRun, SectionNamesLongerThan31BytesAreRefused)
 {
-    TempDir dir;
-    const std::string source = dir.file("s");
-    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
-    const std::string stem(31, 'n');
-    writeText(source + "/" + stem + "-first", "a\t1\n");
-    writeText(source + "/" + stem + "-second", "b\t2\n");
-    ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
-    const DecodedTable table = decodeTable(dir.file("out"));
-    ASSERT_EQ(table.sectionCount, 2u);
-    EXPECT_EQ(table.sections[0].name, stem);
-    EXPECT_EQ(table.sections[1].name, stem);
+    const std::string fits(31, 'n');
+    const struct {
+        const char* label;
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {"31 bytes", fits, false},
+        {"32 bytes", fits + "x", true},
+        {"UTF-8 name of 32 bytes", std::string(30, 'n') + "\xC3\xA9", true},
+        {"two names that agree in their first 31 bytes", fits + "-first", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string source = dir.file("s");
+        ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+        writeText(source + "/" + c.name, "a\t1\n");
+        ASSERT_EQ(mkdir((source + "/" + fits + "-subdirectory").c_str(), 0755), 0);
+        writeBytes(dir.file("out"), kOlderTable);
+        const RunResult run = runKvpack({source, dir.file("out")});
+        if (c.refused) {
+            EXPECT_EQ(run.status, 255);
+            EXPECT_EQ(run.err, "Unable to compile section " + c.name +
+                                   ": its name is longer than the 31 bytes a section name may "
+                                   "have\n");
+            EXPECT_EQ(readBytes(dir.file("out")), kOlderTable);
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            const DecodedTable table = decodeTable(dir.file("out"));
+            ASSERT_EQ(table.sectionCount, 1u);
+            EXPECT_EQ(table.sections[0].name, c.name);
+        }
+        EXPECT_EQ(temporaryFilesOf(dir.file("out")), std::vector<std::string>{});
+    }
 }
 
 // A section that does not compress, so its record is about its own size.

@@ -253,7 +253,7 @@ TEST(SectionFile, ReadStopsAtTheLengthTakenAtOpen)
 }
 
 struct SectionFileRun {
-    int result;
+    SectionResult result;
     std::string err;
     Bytes table;
 };
@@ -271,7 +271,7 @@ SectionFileRun compileEntry(const TempDir& dir, const DirEntry& entry)
     return run;
 }
 
-TEST(SectionFile, EntriesThatCannotBeReadLeaveTheTableUnchanged)
+TEST(SectionFile, EntriesThatCannotBeReadFailOrAreSkippedAndLeaveTheTableUnchanged)
 {
     TempDir dir;
     writeText(dir.file("marks"), "k\tv\x01\n"s);
@@ -283,18 +283,22 @@ TEST(SectionFile, EntriesThatCannotBeReadLeaveTheTableUnchanged)
     DirEntry marks;
     marks.name = "marks";
     marks.isRegular = true;
+    // A regular file that cannot be read or compiled fails the run; what is
+    // not a regular file is only left out.
     const struct {
         DirEntry entry;
+        SectionResult result;
         std::string err;
     } cases[] = {
-        {vanished, "Unable to open section vanished\n"},
-        {special, "Unable to open section fifo\n"},
-        {marks, "Unable to compile section marks: it holds a byte 0x00 or 0x01\n"},
+        {vanished, SectionResult::failed, "Unable to open section vanished\n"},
+        {special, SectionResult::skipped, "Unable to open section fifo\n"},
+        {marks, SectionResult::failed,
+         "Unable to compile section marks: it holds a byte 0x00 or 0x01\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.name);
         const SectionFileRun run = compileEntry(dir, c.entry);
-        EXPECT_EQ(run.result, -1);
+        EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(run.table.empty());
     }
@@ -308,7 +312,7 @@ TEST(SectionFile, ReadableSectionIsAppendedAndReported)
     entry.name = "items";
     entry.isRegular = true;
     const SectionFileRun run = compileEntry(dir, entry);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.result, SectionResult::written);
     EXPECT_EQ(run.err, "Wrote section items\n");
     EXPECT_EQ(run.table, compile("sword\t12\nshield\t7\n", "items").record);
 }
