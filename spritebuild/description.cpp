@@ -243,3 +243,11 @@ bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite)
         return reportReadError(reader);
     return true;
 }
+
+bool definesFrame(const SpriteFile& sprite)
+{
+    for (const SpriteDirection& direction : sprite.directions)
+        if (direction.frameCount > 0)
+            return true;
+    return false;
+}

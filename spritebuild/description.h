@@ -45,3 +45,7 @@ void fillDefaults(SpriteFile& sprite);
 // one message, when the description does not fit the record or the input
 // cannot be read.
 bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite);
+
+// True when some direction has a frame: a description closes at least one
+// direction that holds a "T" line with its "E" line.
+bool definesFrame(const SpriteFile& sprite);

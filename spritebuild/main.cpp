@@ -43,22 +43,23 @@ int main(int argc, char** argv)
         reportMessage("Unable to open %s\n", inputPath);
         return -1;
     }
-    // The output is created before the description is read, so it must not
-    // be the description itself.
-    if (outputIsInput(input.get(), outputPath)) {
-        reportMessage("Output %s is the input %s\n", outputPath, inputPath);
+    // The whole description is read and checked before the output is
+    // touched, so a swapped command line or a glob destroys nothing.
+    SpriteFile sprite;
+    if (!readDescription(input.get(), inputPath, sprite))
+        return -1;
+    if (!definesFrame(sprite)) {
+        reportMessage("%s: no frame is defined; is this a sprite description?\n", inputPath);
         return -1;
     }
+    if (!spriteMayReplace(input.get(), inputPath, outputPath))
+        return -1;
+
     OutputFile output;
     if (!openOutput(output, outputPath)) {
         reportMessage("Unable to open %s\n", outputPath);
         return -1;
     }
-
-    SpriteFile sprite;
-    if (!readDescription(input.get(), inputPath, sprite))
-        return -1;  // the output is removed when it goes out of scope
-
     if (!writeSpriteFile(output, sprite)) {
         reportMessage("Unable to write %s\n", outputPath);
         return -1;

@@ -1,14 +1,24 @@
 #include "spritewriter.h"
 
+#include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
-bool outputIsInput(FILE* input, const char* outputPath)
+bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath)
 {
+    std::vector<ReadFile> inputs;
     struct stat inputInfo {};
-    struct stat outputInfo {};
-    if (fstat(fileno(input), &inputInfo) != 0 || stat(outputPath, &outputInfo) != 0)
-        return false;
-    return inputInfo.st_dev == outputInfo.st_dev && inputInfo.st_ino == outputInfo.st_ino;
+    if (fstat(fileno(input), &inputInfo) == 0)
+        recordReadFile(inputs, inputPath, inputInfo);
+    // The record is written in the host's byte order, its magic too.
+    uint8_t magic[sizeof kSpriteMagic];
+    std::memcpy(magic, &kSpriteMagic, sizeof magic);
+    OutputFormat spriteFile;
+    spriteFile.kind = "a sprite file";
+    spriteFile.magic = magic;
+    spriteFile.magicLength = sizeof magic;
+    spriteFile.exactSize = kSpriteFileSize;
+    return outputMayReplace(outputPath, spriteFile, inputs);
 }
 
 bool writeSpriteFile(OutputFile& output, const SpriteFile& sprite)

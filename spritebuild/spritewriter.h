@@ -1,5 +1,5 @@
 // Writing the finished record, and the check that keeps the output from
-// destroying the description it is built from.
+// destroying the description it is built from or any other file.
 #pragma once
 
 #include "outputfile.h"
@@ -7,9 +7,11 @@
 
 #include <cstdio>
 
-// True when outputPath names the file that input was opened from (same
-// device and inode), so that creating the output would truncate the input.
-bool outputIsInput(FILE* input, const char* outputPath);
+// True when the run may replace what outputPath names: not the description
+// input was opened from (inputPath names it in the message), and nothing
+// but an empty file or a sprite file (its magic and its exact size).
+// Otherwise the refusal is printed.
+bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath);
 
 // Writes the 4292-byte record with one write and closes the output. False
 // when the write, the flush or the close fails; the output is then removed.

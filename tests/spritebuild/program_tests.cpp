@@ -68,8 +68,11 @@ TEST(Spritebuild, HeroDescriptionGivesTheHandComputedFile)
     EXPECT_EQ(run.out, "");
     const Bytes file = readBytes(dir.file("hero.spr"));
     EXPECT_EQ(file, heroFile());
-    // The same description always gives the same file, also over an old one.
-    writeBytes(dir.file("old.spr"), Bytes(9000, 0x5A));
+    // The same description always gives the same file, also over an older
+    // sprite file.
+    Bytes older = file;
+    older[4284] = 7;
+    writeBytes(dir.file("old.spr"), older);
     EXPECT_EQ(spritebuild(dir, {"hero.txt", "old.spr"}).status, 0);
     EXPECT_EQ(readBytes(dir.file("old.spr")), file);
 }
