@@ -1,6 +1,7 @@
 #include "cmdline.h"
 
 #include "diagnostics.h"
+#include "linetext.h"
 #include "wimbelversion.h"
 
 #include <algorithm>
@@ -145,4 +146,29 @@ const char* optionValue(const CommandLine& line, const char* name)
 bool hasOption(const CommandLine& line, const char* name)
 {
     return optionValue(line, name) != nullptr;
+}
+
+bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high,
+                  unsigned fallback, unsigned& value)
+{
+    const char* text = optionValue(line, name);
+    value = fallback;
+    if (!text)
+        return true;
+    unsigned long long number = 0;
+    bool digits = *text != 0;
+    for (const char* p = text; *p && digits; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        if (digits)
+            number = number * 10 + static_cast<unsigned>(*p - '0');
+        if (number > high)
+            break;
+    }
+    if (!digits || number < low || number > high) {
+        reportMessage("Option %s takes a whole number from %u to %u, not \"%s\"\n", name, low, high,
+                      escapedText(text).c_str());
+        return false;
+    }
+    value = static_cast<unsigned>(number);
+    return true;
 }

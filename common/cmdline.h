@@ -47,3 +47,9 @@ bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLin
 // The value of the option given last, or nullptr when it was not given.
 const char* optionValue(const CommandLine& line, const char* name);
 bool hasOption(const CommandLine& line, const char* name);
+
+// The whole number given to option name, which must lie from low to high;
+// fallback when the option was not given. False, after one line naming the
+// option and what it takes, when the value is no such number.
+bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high,
+                  unsigned fallback, unsigned& value);

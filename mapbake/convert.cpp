@@ -40,8 +40,8 @@ namespace {
 // layer compressed then, and the writer compresses the last one of the map.
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
-    if (state.layers.empty() || !state.layers.back().compressedTiles.empty() ||
-        compressLayerTiles(state.layers.back()))
+    if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
+        compressLayerTiles(state, state.layers.back()))
         return true;
     reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
                    nameForMessage(nextLayer).c_str());

@@ -4,6 +4,7 @@
 
 #include "cmdline.h"
 #include "convert.h"
+#include "workpool.h"
 
 namespace {
 
@@ -14,8 +15,12 @@ const CommandSpec kCommand = {
     "  <TMX file>     the map to read\n"
     "  [Output WMAP]  the map file to write; without it, the TMX path cut at its\n"
     "                 first \".tmx\", with \".wmap\" appended\n",
-    {},
+    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"}},
 };
+
+// More threads than blocks gain nothing; the bound keeps a typo from
+// asking the system for millions of threads.
+constexpr unsigned kMaxJobs = 1024;
 
 }  // namespace
 
@@ -25,6 +30,9 @@ int main(int argc, char** argv)
     int status = 0;
     if (!parseCommandLine(kCommand, argc, argv, line, status))
         return status;
+    unsigned jobs = 1;
+    if (!numberOption(line, "--jobs", 1, kMaxJobs, availableCores(), jobs))
+        return -1;
     // From here on the run sees the arguments without the options.
     argc = line.argc;
     argv = line.argv.data();
@@ -48,7 +56,10 @@ int main(int argc, char** argv)
         return -1;
     }
 
+    WorkPool workers;
+    startWorkPool(workers, jobs);
     ConverterState state;
+    state.workers = &workers;
     if (!convertDocument(state, root.get(), inputPath, outputPath.c_str()))
         return -1;
     return 0;

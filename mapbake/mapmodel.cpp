@@ -9,7 +9,10 @@
 
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
+    // The workers belong to the run, not to the document.
+    WorkPool* workers = state.workers;
     state = ConverterState();
+    state.workers = workers;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "mapfile.h"
 #include "readfile.h"
+#include "workpool.h"
 
 // Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
 // is the terminator pair: it ends a property list, and it is also what a
@@ -30,10 +32,17 @@ struct PropertyList {
     std::vector<int32_t> indices;
 };
 
+// A block made by a compression job; ok is false when memory ran out.
+struct CompressedBlock {
+    bool ok = false;
+    std::vector<uint8_t> stream;
+};
+
 struct LayerRecord {
     std::vector<uint32_t> tiles;  // width x height, ids local to the tileset
-    std::vector<uint8_t> compressedTiles;           // made by the writer
-    std::vector<uint8_t> compressedTileProperties;  // made by the writer
+    std::vector<uint8_t> compressedTiles;  // the tile block, once collected
+    // The tile block while a worker makes it; collected into compressedTiles.
+    std::future<CompressedBlock> pendingTiles;
     int32_t width = 0;
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
@@ -61,6 +70,8 @@ struct ConverterState {
     std::string inputPath;  // as given on the command line, for messages
     std::string inputDirectory;  // of inputPath, with its final "/"; empty for the current one
     uint32_t header[kHeaderWords] = {};
+    // The workers that compress the blocks; null compresses on this thread.
+    WorkPool* workers = nullptr;
     int32_t mapTileWidth = 0;
     int32_t mapTileHeight = 0;
     std::vector<TilesetRecord> tilesets;

@@ -21,22 +21,43 @@ bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
     return writeOutput(output, block.data(), block.size());
 }
 
-// The tile property table of a layer: per tile of its tileset the first ref
-// of the tile's list, or emptyListRef for a tile without a list. A layer
-// without a tileset gets a table of 0 tiles. Layers that share a tileset
-// carry identical tables, so each tileset's table is compressed once.
-bool compressTileProperties(const ConverterState& state, int32_t tilesetIndex,
-                            std::map<int32_t, std::vector<uint8_t>>& byTileset,
-                            std::vector<uint8_t>& block, uint32_t& tileCount)
+// Runs job on the conversion's workers, or at once on this thread when it
+// has none.
+template <class Job>
+std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
 {
-    tileCount = 0;
-    if (tilesetIndex >= 0)
-        tileCount = static_cast<uint32_t>(state.tilesets[static_cast<size_t>(tilesetIndex)].tileCount);
-    auto known = byTileset.find(tilesetIndex);
-    if (known != byTileset.end()) {
-        block = known->second;
-        return true;
-    }
+    if (state.workers)
+        return submitJob(*state.workers, std::move(job));
+    WorkPool onThisThread;
+    return submitJob(onThisThread, std::move(job));
+}
+
+// Words in file byte order, compressed by a job that owns them.
+std::future<CompressedBlock> compressWordsLater(ConverterState& state, std::vector<uint32_t> words)
+{
+    return compressLater(state, [words = std::move(words)]() mutable {
+        CompressedBlock block;
+        block.ok = compressWords(words, block.stream);
+        return block;
+    });
+}
+
+// Waits for a job's block; false when the job ran out of memory or could
+// not be handed over at all.
+bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
+{
+    if (!job.valid())
+        return false;
+    CompressedBlock block = job.get();
+    stream = std::move(block.stream);
+    return block.ok;
+}
+
+// The tile property table of a tileset: per tile the first ref of the
+// tile's list, or emptyListRef for a tile without a list. A layer without a
+// tileset (-1) gets a table of 0 tiles.
+std::vector<uint32_t> buildTilePropertyTable(const ConverterState& state, int32_t tilesetIndex)
+{
     std::vector<uint32_t> table;
     if (tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
@@ -45,34 +66,38 @@ bool compressTileProperties(const ConverterState& state, int32_t tilesetIndex,
             table.push_back(static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef
                                                                        : list.indices.front()));
     }
-    if (!compressWords(table, block))
-        return false;
-    byTileset.emplace(tilesetIndex, block);
-    return true;
+    return table;
 }
 
-// Sections 7 and 8: the tile property index, then the tables.
-bool writeTilePropertyTables(ConverterState& state, OutputFile& output)
+uint32_t tileCountOf(const ConverterState& state, int32_t tilesetIndex)
 {
-    std::map<int32_t, std::vector<uint8_t>> byTileset;
+    if (tilesetIndex < 0)
+        return 0;
+    return static_cast<uint32_t>(state.tilesets[static_cast<size_t>(tilesetIndex)].tileCount);
+}
+
+// Layers that share a tileset carry identical tile property tables, so each
+// tileset's table is compressed once, keyed by its index (-1 for layers
+// without a tileset).
+using TilePropertyBlocks = std::map<int32_t, std::vector<uint8_t>>;
+
+// The tile property index, then each layer's table.
+bool writeTilePropertyTables(const ConverterState& state, OutputFile& output,
+                             const TilePropertyBlocks& blocks)
+{
     std::vector<uint32_t> index(state.layers.size() * kIndexEntryWords);
     for (size_t i = 0; i < state.layers.size(); ++i) {
-        LayerRecord& layer = state.layers[i];
-        uint32_t tileCount = 0;
-        if (!compressTileProperties(state, layer.tilesetIndex, byTileset,
-                                    layer.compressedTileProperties, tileCount))
-            return false;
-        index[i * kIndexEntryWords + kIndexTileCount] = tileCount;
+        const int32_t tilesetIndex = state.layers[i].tilesetIndex;
+        index[i * kIndexEntryWords + kIndexTileCount] = tileCountOf(state, tilesetIndex);
         index[i * kIndexEntryWords + kIndexBlockSize] =
-            static_cast<uint32_t>(layer.compressedTileProperties.size());
+            static_cast<uint32_t>(blocks.at(tilesetIndex).size());
     }
     toBigEndian(index.data(), static_cast<int32_t>(index.size()));
     if (!writeOutput(output, index.data(), index.size() * sizeof(uint32_t)))
         return false;
-    for (LayerRecord& layer : state.layers) {
-        if (!writeBlock(output, layer.compressedTileProperties))
+    for (const LayerRecord& layer : state.layers) {
+        if (!writeBlock(output, blocks.at(layer.tilesetIndex)))
             return false;
-        std::vector<uint8_t>().swap(layer.compressedTileProperties);
     }
     return true;
 }
@@ -111,15 +136,15 @@ std::vector<uint32_t> buildObjectTable(const ConverterState& state)
     return table;
 }
 
-// The layer table, with the tile block of every layer that the walk has
-// not compressed yet (the last one) made on the way, since its length is a
-// field of the table. False when memory runs out.
-bool buildLayerTable(ConverterState& state, std::vector<uint32_t>& table)
+// The layer table; every layer's tile block is collected already, since its
+// length is a field of the table.
+std::vector<uint32_t> buildLayerTable(const ConverterState& state)
 {
+    std::vector<uint32_t> table;
     const bool orthogonal = state.header[kOrientationWord] == kOrthogonal;
     table.assign(state.layers.size() * kLayerHeaderWords, 0);
     for (size_t i = 0; i < state.layers.size(); ++i) {
-        LayerRecord& layer = state.layers[i];
+        const LayerRecord& layer = state.layers[i];
         uint32_t* entry = &table[i * kLayerHeaderWords];
         entry[kLayerWidth] = static_cast<uint32_t>(layer.width);
         entry[kLayerHeight] = static_cast<uint32_t>(layer.height);
@@ -132,11 +157,9 @@ bool buildLayerTable(ConverterState& state, std::vector<uint32_t>& table)
         entry[kLayerPropertiesRef] = static_cast<uint32_t>(firstRef(layer.properties));
         entry[kLayerMapTileWidth] = static_cast<uint32_t>(state.mapTileWidth);
         entry[kLayerMapTileHeight] = static_cast<uint32_t>(state.mapTileHeight);
-        if (layer.compressedTiles.empty() && !compressLayerTiles(layer))
-            return false;
         entry[kLayerTileBlockSize] = static_cast<uint32_t>(layer.compressedTiles.size());
     }
-    return true;
+    return table;
 }
 
 std::vector<uint32_t> buildRefWords(const ConverterState& state)
@@ -150,24 +173,58 @@ std::vector<uint32_t> buildRefWords(const ConverterState& state)
     return words;
 }
 
-// The four table blocks that follow the header, in file order.
+// The blocks that follow the header: the four tables in file order, and
+// the tile property tables. The tile blocks stay with their layers.
 struct TableBlocks {
     std::vector<uint8_t> pool, refs, objects, layers;
+    TilePropertyBlocks tileProperties;
 };
 
-// Builds and compresses the tables, then releases the pool and the ref
-// table, which nothing reads after them, and records the block lengths in
-// the header. False when memory runs out.
+// Hands every block that is still to be made to the workers at once: the
+// tile blocks that the walk has not handed over (the last layer's), each
+// tileset's tile property table, the pool, the ref table and the object
+// table; then, as its fields need every tile block's length, the layer
+// table. Once all are collected the pool and the ref table are released,
+// which nothing reads after them, and the block lengths go into the header.
+// False when memory runs out.
 bool compressTables(ConverterState& state, TableBlocks& blocks)
 {
-    std::vector<uint32_t> objectTable = buildObjectTable(state);
-    std::vector<uint32_t> layerTable;
-    if (!buildLayerTable(state, layerTable))
-        return false;
-    std::vector<uint32_t> refWords = buildRefWords(state);
-    if (!compressBlock(state.poolBytes.data(), state.poolBytes.size(), blocks.pool) ||
-        !compressWords(refWords, blocks.refs) || !compressWords(objectTable, blocks.objects) ||
-        !compressWords(layerTable, blocks.layers))
+    bool ok = true;
+    for (LayerRecord& layer : state.layers) {
+        if (!layerTilesStarted(layer))
+            ok = compressLayerTiles(state, layer) && ok;
+    }
+    std::map<int32_t, std::future<CompressedBlock>> propertyJobs;
+    for (const LayerRecord& layer : state.layers) {
+        if (propertyJobs.count(layer.tilesetIndex) == 0)
+            propertyJobs.emplace(layer.tilesetIndex,
+                                 compressWordsLater(state, buildTilePropertyTable(state, layer.tilesetIndex)));
+    }
+    const std::vector<char>& poolBytes = state.poolBytes;
+    std::future<CompressedBlock> poolJob = compressLater(state, [&poolBytes]() {
+        CompressedBlock block;
+        block.ok = compressBlock(poolBytes.data(), poolBytes.size(), block.stream);
+        return block;
+    });
+    std::future<CompressedBlock> refJob = compressWordsLater(state, buildRefWords(state));
+    std::future<CompressedBlock> objectJob = compressWordsLater(state, buildObjectTable(state));
+
+    for (LayerRecord& layer : state.layers) {
+        if (layer.pendingTiles.valid())
+            ok = collect(layer.pendingTiles, layer.compressedTiles) && ok;
+    }
+    std::future<CompressedBlock> layerJob;
+    if (ok)
+        layerJob = compressWordsLater(state, buildLayerTable(state));
+    // Every job is waited for, also after a failure, since the pool's job
+    // reads the pool in place.
+    for (auto& job : propertyJobs)
+        ok = collect(job.second, blocks.tileProperties[job.first]) && ok;
+    ok = collect(poolJob, blocks.pool) && ok;
+    ok = collect(refJob, blocks.refs) && ok;
+    ok = collect(objectJob, blocks.objects) && ok;
+    ok = ok && collect(layerJob, blocks.layers);
+    if (!ok)
         return false;
     std::vector<char>().swap(state.poolBytes);
     std::vector<PropertyRef>().swap(state.refs);
@@ -193,16 +250,26 @@ bool writeSections(ConverterState& state, OutputFile& output, const TableBlocks&
         ok = ok && writeBlock(output, layer.compressedTiles);
         std::vector<uint8_t>().swap(layer.compressedTiles);
     }
-    return ok && writeTilePropertyTables(state, output);
+    return ok && writeTilePropertyTables(state, output, blocks.tileProperties);
 }
 
 }  // namespace
 
-bool compressLayerTiles(LayerRecord& layer)
+bool layerTilesStarted(const LayerRecord& layer)
 {
-    const bool ok = compressWords(layer.tiles, layer.compressedTiles);
-    std::vector<uint32_t>().swap(layer.tiles);
-    return ok;
+    return layer.pendingTiles.valid() || !layer.compressedTiles.empty();
+}
+
+bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
+{
+    std::vector<uint32_t> tiles;
+    tiles.swap(layer.tiles);
+    layer.pendingTiles = compressWordsLater(state, std::move(tiles));
+    // Without workers the block is made already; taking it now reports a
+    // fault where it happened.
+    if (!state.workers || workerCount(*state.workers) == 0)
+        return collect(layer.pendingTiles, layer.compressedTiles);
+    return layer.pendingTiles.valid();
 }
 
 bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block)

@@ -1,0 +1,137 @@
+// mapbake --jobs: the blocks made on several threads are exactly the bytes
+// that one thread makes, for every map in the tree and for large generated
+// maps; a bad count is refused before anything is read.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <functional>
+#include <random>
+
+#include "formatcheck.h"
+#include "mapfilereader.h"
+#include "testsupport.h"
+
+namespace {
+
+RunResult mapbake(const std::vector<std::string>& args)
+{
+    return runProgram(programPath("mapbake"), args);
+}
+
+// Every .tmx file below directory.
+void collectMaps(const std::string& directory, std::vector<std::string>& maps)
+{
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = directory + "/" + name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmx") == 0)
+            maps.push_back(path);
+        else if (entry->d_type == DT_DIR)
+            collectMaps(path, maps);
+    }
+    closedir(dir);
+}
+
+// Converts map with each --jobs count and expects one outcome for all: the
+// same exit status and messages, and, where it converts, the same bytes.
+void expectSameForEveryJobCount(const std::string& map, const TempDir& dir)
+{
+    SCOPED_TRACE(map);
+    RunResult single = mapbake({"--jobs", "1", map, dir.file("one.wmap")});
+    const Bytes expected = single.status == 0 ? readBytes(dir.file("one.wmap")) : Bytes();
+    for (const char* jobs : {"2", "3", "8"}) {
+        SCOPED_TRACE(jobs);
+        const RunResult r = mapbake({"--jobs", jobs, map, dir.file("many.wmap")});
+        EXPECT_EQ(r.status, single.status);
+        EXPECT_EQ(r.err, single.err);
+        if (single.status == 0) {
+            EXPECT_EQ(readBytes(dir.file("many.wmap")), expected);
+        }
+    }
+}
+
+// A map of several tilesets with tile properties, ordinary and collision
+// layers in csv, objects between the layers, at a size where the blocks are
+// large enough for the threads to overlap.
+std::string generatedMap(int size, int layers, int objects, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string tmx = "<?xml version=\"1.0\"?>\n<map orientation=\"isometric\" tilewidth=\"32\" "
+                      "tileheight=\"16\">\n<properties><property name=\"seed\" value=\"" +
+                      std::to_string(seed) + "\"/></properties>\n";
+    for (int t = 0; t < 3; ++t) {
+        tmx += "<tileset firstgid=\"" + std::to_string(1 + t * 64) +
+               "\" tilewidth=\"32\" tileheight=\"" + std::to_string(16 + 8 * t) +
+               "\"><image width=\"256\" height=\"" + std::to_string(8 * (16 + 8 * t)) + "\"/>";
+        for (int id = 0; id < 64; id += 5)
+            tmx += "<tile id=\"" + std::to_string(id) + "\"><properties><property name=\"k\" value=\"" +
+                   std::to_string(t * 100 + id) + "\"/></properties></tile>";
+        tmx += "</tileset>\n";
+    }
+    for (int l = 0; l < layers; ++l) {
+        const bool collision = l % 3 == 2;
+        const int tileset = l % 3;
+        tmx += "<layer name=\"" + std::string(collision ? "collision" : "l" + std::to_string(l)) +
+               "\" width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
+               "\"><properties><property name=\"n\" value=\"" + std::to_string(l) +
+               "\"/></properties><data encoding=\"csv\">";
+        for (int i = 0; i < size * size; ++i) {
+            const unsigned id = collision ? random() % 4 : 1 + 64 * unsigned(tileset) + random() % 64;
+            tmx += (i ? "," : "") + std::to_string(id);
+        }
+        tmx += "</data></layer>\n<objectgroup>";
+        for (int o = 0; o < objects / layers; ++o)
+            tmx += "<object name=\"o" + std::to_string(o) + "\" type=\"t\" x=\"" +
+                   std::to_string(random() % 4096) + "\" y=\"" + std::to_string(random() % 4096) +
+                   "\"><properties><property name=\"v\" value=\"" + std::to_string(random()) +
+                   "\"/></properties></object>";
+        tmx += "</objectgroup>\n";
+    }
+    return tmx + "</map>\n";
+}
+
+}  // namespace
+
+TEST(MapbakeJobs, EveryMapOfTheTreeGivesTheSameBytesOnAnyNumberOfThreads)
+{
+    std::vector<std::string> maps;
+    for (const char* folder : {"examples", "tests", "fuzz/corpus"})
+        collectMaps(sourcePath(folder), maps);
+    ASSERT_FALSE(maps.empty());
+    TempDir dir;
+    for (const std::string& map : maps)
+        expectSameForEveryJobCount(map, dir);
+}
+
+TEST(MapbakeJobs, LargeGeneratedMapsGiveTheSameBytesOnAnyNumberOfThreads)
+{
+    TempDir dir;
+    const struct {
+        int size, layers, objects;
+    } cases[] = {{256, 7, 3000}, {64, 12, 20000}, {512, 2, 10}};
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+        const std::string map = dir.file("generated" + std::to_string(seed) + ".tmx");
+        writeText(map, generatedMap(c.size, c.layers, c.objects, seed++));
+        expectSameForEveryJobCount(map, dir);
+        expectWellFormed(readBytes(dir.file("many.wmap")), decodeMapFile);
+    }
+}
+
+TEST(MapbakeJobs, ACountThatIsNoWholeNumberFromOneIsRefusedBeforeAnythingIsRead)
+{
+    TempDir dir;
+    for (const char* jobs : {"0", "-1", "x", "2x", "1025", "99999999999999999999", " 2"}) {
+        SCOPED_TRACE(jobs);
+        const RunResult r = mapbake({"--jobs", jobs, dir.file("missing.tmx"), dir.file("out.wmap")});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "Option --jobs takes a whole number from 1 to 1024, not \"" +
+                             std::string(jobs) + "\"\n");
+        EXPECT_FALSE(pathExists(dir.file("out.wmap")));
+    }
+}
