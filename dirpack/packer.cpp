@@ -23,6 +23,13 @@ constexpr size_t copyChunkSize = 128 * 1024;
 // file, which saves a trip of every byte through the chunk.
 constexpr uint64_t kernelCopyMinimum = 256 * 1024;
 
+// The data area starts 12 + 140 x count bytes into the archive, off the
+// page boundaries, and the kernel copies and writes whole pages of the
+// output faster than pages it has to join. A large file's copy is split so
+// that every write after its first starts on a multiple of this size in the
+// archive (a page, and for the chunk a multiple of every usual page size).
+constexpr uint64_t outputAlignment = 4096;
+
 bool writeHeader(OutputFile& archive, uint32_t fileCount)
 {
     ArchiveHeader header{};
@@ -217,6 +224,10 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
     }
     ChunkWriter chunk;
     chunk.buffer.resize(copyChunkSize);
+    int64_t position = 0;
+    if (!tellOutput(archive, position))
+        return reportWriteFailure(archive);
+    chunk.start = static_cast<uint64_t>(position);
     size_t next = 0;  // the next planned file, in listing order like the entries
     for (size_t i = 0; i < source.entries.size(); ++i) {
         if (plan.uses[i] == EntryUse::notOpened) {
@@ -269,6 +280,7 @@ bool flushChunk(ChunkWriter& chunk, OutputFile& archive)
 {
     const size_t filled = chunk.filled;
     chunk.filled = 0;
+    chunk.start += filled;
     return writeOutput(archive, chunk.buffer.data(), filled);
 }
 
@@ -288,7 +300,11 @@ bool copyInKernel(int input, OutputFile& archive, uint64_t& left, ChunkWriter& c
         return false;
     loff_t at = position;
     while (left > 0) {
-        const size_t want = left < (size_t{1} << 30) ? static_cast<size_t>(left) : size_t{1} << 30;
+        // The first copy runs up to the next aligned offset, so every later
+        // one starts on it (the 1 GiB steps keep the alignment).
+        const uint64_t offAlignment = static_cast<uint64_t>(at) % outputAlignment;
+        const uint64_t step = offAlignment != 0 ? outputAlignment - offAlignment : uint64_t{1} << 30;
+        const size_t want = static_cast<size_t>(left < step ? left : step);
         const ssize_t copied = copy_file_range(input, nullptr, fileno(archive.stream), &at, want, 0);
         if (copied < 0 && errno == EINTR)
             continue;
@@ -296,6 +312,7 @@ bool copyInKernel(int input, OutputFile& archive, uint64_t& left, ChunkWriter& c
             break;
         left -= static_cast<uint64_t>(copied);
     }
+    chunk.start = static_cast<uint64_t>(at);
     return at == position || seekOutput(archive, at, SEEK_SET);
 }
 
@@ -306,8 +323,16 @@ CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter&
     uint64_t left = size;
     if (size >= kernelCopyMinimum && !copyInKernel(input, archive, left, chunk))
         return CopyResult::writeFailed;
+    const bool large = size >= kernelCopyMinimum;
     while (left > 0) {
-        const size_t room = chunk.buffer.size() - chunk.filled;
+        size_t room = chunk.buffer.size() - chunk.filled;
+        if (large) {
+            // Each flush of a large file's bytes ends on a multiple of the
+            // chunk size in the archive, so the next write starts on one.
+            const size_t toBoundary =
+                chunk.buffer.size() - static_cast<size_t>((chunk.start + chunk.filled) % chunk.buffer.size());
+            room = room < toBoundary ? room : toBoundary;
+        }
         const size_t want = left < room ? static_cast<size_t>(left) : room;
         const ssize_t got = read(input, chunk.buffer.data() + chunk.filled, want);
         if (got < 0 && errno == EINTR)
@@ -318,7 +343,9 @@ CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter&
             return CopyResult::endedEarly;
         chunk.filled += static_cast<size_t>(got);
         left -= static_cast<uint64_t>(got);
-        if (chunk.filled == chunk.buffer.size() && !flushChunk(chunk, archive))
+        const bool full = chunk.filled == chunk.buffer.size() ||
+                          (large && (chunk.start + chunk.filled) % chunk.buffer.size() == 0);
+        if (full && !flushChunk(chunk, archive))
             return CopyResult::writeFailed;
     }
     return CopyResult::ok;

@@ -82,6 +82,7 @@ bool archiveFits(uint64_t fileCount, uint64_t dataSize);
 struct ChunkWriter {
     std::vector<uint8_t> buffer;
     size_t filled = 0;
+    uint64_t start = 0;  // where in the archive buffer[0] lands
 };
 
 // Writes out what the chunk holds.
