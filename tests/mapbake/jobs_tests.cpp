@@ -15,7 +15,13 @@ namespace {
 
 RunResult mapbake(const std::vector<std::string>& args)
 {
-    return runProgram(programPath("mapbake"), args);
+    // Mini-XML leaks text nodes of some damaged documents among the fuzz
+    // seeds; the sanitizer build would otherwise add its report to the
+    // messages compared.
+    RunOptions options;
+    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+                           sourcePath("fuzz/lsan.supp")};
+    return runProgram(programPath("mapbake"), args, options);
 }
 
 // Every .tmx file below directory.
