@@ -185,15 +185,6 @@ bool openTemporary(OutputFile& output, mode_t mode)
     return true;
 }
 
-// Writes the data through to the disk before the rename, so that after a
-// crash the output's name holds either the previous file or the whole new
-// one, never a new name over blocks that were never written. A file system
-// that cannot sync (EINVAL) has nothing to wait for.
-bool syncOutput(FILE* stream)
-{
-    return fsync(fileno(stream)) == 0 || errno == EINVAL;
-}
-
 }  // namespace
 
 OutputFile::~OutputFile()
@@ -263,9 +254,13 @@ bool closeOutput(OutputFile& output)
 {
     if (!output.stream)
         return false;
+    // The data is not synced to the disk before the rename: an interrupted,
+    // killed or concurrent run still never leaves a partial output, since
+    // the kernel holds every written byte before the rename, and outputs are
+    // build products that their inputs make again. A sync per output would
+    // make a build of many files, and a large archive, wait for the disk
+    // (dirpack took two to three times as long with it).
     bool ok = !output.failed && std::fflush(output.stream) == 0;
-    if (ok && !output.tempPath.empty())
-        ok = syncOutput(output.stream);
     if (std::fclose(output.stream) != 0)
         ok = false;
     output.stream = nullptr;
