@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diagnostics.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -39,7 +40,7 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
     list.indices.push_back(addRef(state, key, value));
 }
 
-void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
+void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties)
 {
     for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child;
          child = mxmlGetNextSibling(child)) {
@@ -48,21 +49,60 @@ void readProperties(ConverterState& state, mxml_node_t* propertiesElement, Prope
         // The editor writes a value that holds a line break as the
         // element's content instead of a "value" attribute; a property
         // with neither has the empty value.
+        PropertyText property;
+        property.name = attributeOf(child, "name");
         if (const char* value = attributeOf(child, "value"))
-            appendRef(state, attributeOf(child, "name"), value, list);
+            property.value = value;
         else
-            appendRef(state, attributeOf(child, "name"), elementText(child).c_str(), list);
+            property.value = elementText(child);
+        properties.push_back(std::move(property));
     }
 }
 
+void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties,
+                      PropertyList& list)
+{
+    for (const PropertyText& property : properties)
+        appendRef(state, property.name, property.value.c_str(), list);
+}
+
+void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
+{
+    std::vector<PropertyText> properties;
+    collectProperties(propertiesElement, properties);
+    appendProperties(state, properties, list);
+}
+
+namespace {
+
+void reportMapLine(const ConverterState& state, const char* kind, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&text[0], text.size() + 1, format, args);
+    reportMessage("%s: %s%s\n", state.inputPath.c_str(), kind, text.c_str());
+}
+
+}  // namespace
+
 void reportMapError(const ConverterState& state, const char* format, ...)
 {
-    std::fprintf(stderr, "%s: ", state.inputPath.c_str());
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    reportMapLine(state, "", format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+}
+
+void reportMapWarning(const ConverterState& state, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    reportMapLine(state, "warning: ", format, args);
+    va_end(args);
 }
 
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute,

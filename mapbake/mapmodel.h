@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mapfile.h"
 #include "readfile.h"
 #include "workpool.h"
+#include "tmxdocument.h"
 
 // Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
 // is the terminator pair: it ends a property list, and it is also what a
@@ -55,6 +57,7 @@ struct TilesetRecord {
     int32_t tileHeight = 0;
     int32_t tileCount = 0;  // from the image; 0 until an image has been read
     std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
+    std::string name;  // the tileset's "name", for messages only
 };
 
 struct ObjectRecord {
@@ -85,6 +88,12 @@ struct ConverterState {
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.
     std::vector<ReadFile> filesRead;
+    // Template documents by the path they were loaded from, each loaded
+    // once however many objects name it.
+    std::map<std::string, DocumentHandle> templates;
+    // Objects that show a tile, which the object table cannot hold.
+    size_t tileObjectCount = 0;
+    std::string firstTileObject;  // its name as messages show it
 };
 
 // Resets state for a new conversion of the document read from inputPath.
@@ -96,6 +105,21 @@ int32_t addRef(ConverterState& state, const char* key, const char* value);
 
 // addRef, then appends the new index to list. Both texts null ends a list.
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);
+
+// One property as the document gives it: its name (null when missing) and
+// its value, the "value" attribute or, without one, the element's content.
+struct PropertyText {
+    const char* name = nullptr;
+    std::string value;
+};
+
+// The properties of a properties element, in document order.
+void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties);
+
+// Appends one ref per property to list; a property without a name gives a
+// terminator pair. Never appends the list's own terminator.
+void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties,
+                      PropertyList& list);
 
 // Appends one ref to list for every "property" element child of a
 // properties element, from its "name" attribute and its "value" attribute,
@@ -112,6 +136,11 @@ inline int32_t firstRef(const PropertyList& list)
 // Prints one line on stderr: "<input path>: <what>\n". Every input error of
 // the map walk is reported through here.
 void reportMapError(const ConverterState& state, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Prints one line on stderr: "<input path>: warning: <what>\n", for what the
+// map file cannot carry while the conversion goes on.
+void reportMapWarning(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Reads a number attribute that the map needs into value; false after the

@@ -6,6 +6,7 @@
 
 #include "bigendian.h"
 #include "linetext.h"
+#include "nameddocument.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -142,6 +143,8 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
 {
     TilesetRecord tileset;
     tileset.firstGid = firstGid;
+    if (const char* name = attributeOf(tilesetElement, "name"))
+        tileset.name = name;
     if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
         !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
         return false;
@@ -175,23 +178,9 @@ bool readExternalTileset(ConverterState& state, const char* source, int32_t firs
     const std::string described = "tileset \"" + escapedText(source) + "\"";
     const char* what = described.c_str();
     const std::string path = resolvePath(state.inputDirectory, source);
-    FileProblem problem = FileProblem::none;
-    int error = 0;
-    FileHandle file = openDocumentFile(state.filesRead, path, problem, error);
-    if (!file) {
-        if (problem == FileProblem::notRegular)
-            reportMapError(state, "%s is not a regular file", what);
-        else
-            reportMapError(state, "%s cannot be opened: %s", what, std::strerror(error));
+    DocumentHandle root = loadNamedDocument(state, path, what);
+    if (!root)
         return false;
-    }
-    std::string diagnostic;
-    DocumentHandle root(loadDocumentFileQuietly(file.get(), diagnostic));
-    if (!root) {
-        reportMapError(state, "%s is not XML: %s", what,
-                       diagnostic.empty() ? "the file is empty" : diagnostic.c_str());
-        return false;
-    }
     mxml_node_t* tilesetElement = findTopLevelElement(root.get(), "tileset");
     if (!tilesetElement) {
         reportMapError(state, "%s has no tileset element", what);
