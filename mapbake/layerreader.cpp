@@ -5,6 +5,7 @@
 #include <string>
 
 #include "layerdata.h"
+#include "linetext.h"
 #include "tmxelement.h"
 
 namespace {
@@ -75,9 +76,9 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
 // ids local to it; a first tile that belongs to no tileset read so far has
 // no tileset to be local to.
 bool bindToTileset(const ConverterState& state, const char* what, std::vector<uint32_t>& tiles,
-                   int32_t& tilesetIndex, bool& mixed)
+                   int32_t& tilesetIndex, bool& mixed, std::vector<int32_t>& found)
 {
-    tilesetIndex = normalizeLayer(state, tiles, mixed);
+    tilesetIndex = normalizeLayer(state, tiles, mixed, &found);
     if (tilesetIndex >= 0 || mixed)
         return true;
     for (uint32_t value : tiles) {
@@ -88,6 +89,42 @@ bool bindToTileset(const ConverterState& state, const char* what, std::vector<ui
         }
     }
     return true;
+}
+
+// The tilesets of a mixed layer as its warning names them: tileset "a",
+// tileset "b" and tileset "c"; a tileset without a name by its place among
+// the map's tilesets (tileset 2).
+std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>& found)
+{
+    std::string names;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == found.size() ? " and " : ", ";
+        const int32_t index = found[i];
+        if (index < 0)
+            names += "no tileset";
+        else if (state.tilesets[static_cast<size_t>(index)].name.empty())
+            names += "tileset " + std::to_string(index + 1);
+        else
+            names += "tileset \"" + escapedText(state.tilesets[static_cast<size_t>(index)].name) + "\"";
+    }
+    return names;
+}
+
+void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped,
+                 int32_t width)
+{
+    if (flipped.count == 0)
+        return;
+    const size_t column = flipped.first % static_cast<size_t>(width);
+    const size_t row = flipped.first / static_cast<size_t>(width);
+    if (flipped.count == 1)
+        reportMapWarning(state, "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
+                         "it is stored unflipped (at column %zu, row %zu)", what, column, row);
+    else
+        reportMapWarning(state, "%s: %zu tiles are flipped or rotated; a map file cannot hold "
+                         "that, so they are stored unflipped (the first at column %zu, row %zu)",
+                         what, flipped.count, column, row);
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
@@ -130,6 +167,19 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
 
 }  // namespace
 
+FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
+{
+    FlippedTiles flipped;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if ((tiles[i] & kTileFlagBits) == 0)
+            continue;
+        if (flipped.count++ == 0)
+            flipped.first = i;
+        tiles[i] &= ~kTileFlagBits;
+    }
+    return flipped;
+}
+
 bool isCollisionLayer(mxml_node_t* layerElement)
 {
     const char* name = attributeOf(layerElement, "name");
@@ -144,15 +194,22 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid)
     return static_cast<int32_t>(index) - 1;
 }
 
-int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed)
+int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
+                       std::vector<int32_t>* found)
 {
     int32_t index = -1;
     mixed = false;
     uint32_t firstGid = 0;
+    // Slot 0 stands for no tileset, slot i + 1 for tileset i.
+    std::vector<char> seen(found ? state.tilesets.size() + 1 : 0, 0);
     for (uint32_t& value : tiles) {
         if (value == 0)
             continue;
         const int32_t own = tilesetIndexOf(state, static_cast<int32_t>(value));
+        if (found && !seen[static_cast<size_t>(own + 1)]) {
+            seen[static_cast<size_t>(own + 1)] = 1;
+            found->push_back(own);
+        }
         if (index < 0) {
             index = own;
             if (index < 0)
@@ -179,15 +236,25 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     std::vector<uint32_t> tiles;
     int32_t tilesetIndex = -1;
     bool mixed = false;
+    std::vector<int32_t> found;
     if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
-        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles) ||
-        !bindToTileset(state, what, tiles, tilesetIndex, mixed))
+        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles))
         return false;
-    if (isCollisionLayer(layerElement))
-        return foldCollision(state, what, tiles);
+    const FlippedTiles flipped = clearTileFlags(tiles);
+    if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
+        return false;
+    if (isCollisionLayer(layerElement)) {
+        if (!foldCollision(state, what, tiles))
+            return false;
+        warnOfFlags(state, what, flipped, width);
+        return true;
+    }
+    warnOfFlags(state, what, flipped, width);
     if (mixed)
-        std::fprintf(stderr, "%s: warning: %s mixes tiles of several tilesets; it is stored "
-                     "without a tileset\n", state.inputPath.c_str(), what);
+        reportMapWarning(state, "%s mixes tiles of %s; a map file binds a layer to "
+                         "one tileset, so it is stored without one and its tiles lose their "
+                         "properties; in the editor, give each tileset's tiles a layer of their own",
+                         what, tilesetNames(state, found).c_str());
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
     return true;
 }

@@ -1,7 +1,9 @@
-// The layer reader of the map walk. Each layer is bound to the one tileset
-// of its first non-zero tile and its ids are made local to that tileset; a
-// layer named "collision" is folded into the upper 16 bits of the tiles of
-// the layer before it.
+// The layer reader of the map walk. The flip and rotation flags of the tiles
+// are cleared first, since the upper bits of a tile word hold its collision
+// value. Each layer is then bound to the one tileset of its first non-zero
+// tile and its ids are made local to that tileset; a layer named
+// "collision" is folded into the upper 16 bits of the tiles of the layer
+// before it.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +27,22 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 
 // Makes the non-zero tiles local to the tileset of the first non-zero tile
 // and returns that tileset's index, or -1 when there is no non-zero tile or
-// the tiles belong to several tilesets (mixed is then set).
-int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed);
+// the tiles belong to several tilesets (mixed is then set). With found, the
+// indices of the tilesets the tiles belong to go there, each once, in the
+// order first met (-1 for tiles of no tileset).
+int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
+                       std::vector<int32_t>* found = nullptr);
+
+// The editor's flip and rotation flags in the top bits of a tile id:
+// horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal
+// maps.
+constexpr uint32_t kTileFlagBits = 0xF0000000;
+
+// Where a layer's tiles carried flags, which are cleared.
+struct FlippedTiles {
+    size_t count = 0;
+    size_t first = 0;  // index of the first flagged tile, row by row
+};
+
+// Clears the flag bits of every tile, so the ids are the tiles' own.
+FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles);

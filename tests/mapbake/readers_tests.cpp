@@ -252,8 +252,10 @@ TEST(Readers, RefuseInputTheMapFileCannotBeMadeFrom)
         {"huge size", ts + csvLayer("g", 65536, 65536, "1"), "", "layer \"g\" has a size of 65536 x 65536 tiles"},
         {"no data", ts + "<layer name=\"g\" width=\"1\" height=\"1\"/>", "", "layer \"g\" has no data element"},
         {"short data", ts + csvLayer("g", 2, 2, "1,1,1"), "", "layer \"g\" has data for fewer than its 2 x 2 tiles"},
-        {"unknown tile", ts + csvLayer("g", 2, 1, "0,2147483649"), "",
-         "layer \"g\" has the tile 2147483649, which belongs to no tileset before the layer"},
+        // The flags are cleared first: the message shows the tile's own id.
+        {"unknown tile", "<tileset firstgid=\"5\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>" +
+             csvLayer("g", 2, 1, "0,2147483651"), "",
+         "layer \"g\" has the tile 3, which belongs to no tileset before the layer"},
         {"tile before tileset", csvLayer("g", 1, 1, "1") + ts, "", "belongs to no tileset"},
         {"lone collision", ts + csvLayer("collision", 1, 1, "1"), "",
          "layer \"collision\" has no layer before it to fold into"},
@@ -277,6 +279,8 @@ TEST(Readers, MixedLayerWarnsOnceAndIsKept)
     auto w = walk(kTilesets + csvLayer("m", 3, 1, "1,257,2"));
     ASSERT_TRUE(w->ok);
     EXPECT_EQ(w->state.layers.at(0).tilesetIndex, -1);
-    EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" mixes tiles of several tilesets; it is stored "
-                      "without a tileset\n");
+    EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" mixes tiles of tileset 1 and tileset 2; a map "
+                      "file binds a layer to one tileset, so it is stored without one and its tiles "
+                      "lose their properties; in the editor, give each tileset's tiles a layer of "
+                      "their own\n");
 }
