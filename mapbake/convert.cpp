@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 #include "bigendian.h"
 #include "layerreader.h"
@@ -48,9 +49,36 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
     return false;
 }
 
-}  // namespace
+// The properties a group element holds; a map file has no groups, so they
+// cannot be carried.
+size_t groupPropertyCount(mxml_node_t* groupElement)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
+        if (!isElementNamed(child, "properties"))
+            continue;
+        std::vector<PropertyText> properties;
+        collectProperties(child, properties);
+        count += properties.size();
+    }
+    return count;
+}
 
-bool readMap(ConverterState& state, mxml_node_t* mapElement)
+// One layer element, at the top level or inside a group: tile layers and
+// object groups go to their readers; image layers, which a map file has no
+// place for, are passed over.
+bool readLayerElement(ConverterState& state, mxml_node_t* element)
+{
+    if (isElementNamed(element, "layer"))
+        return (isCollisionLayer(element) || finishLastLayer(state, element)) &&
+               readLayer(state, element);
+    if (isElementNamed(element, "objectgroup"))
+        return readObjectGroup(state, element);
+    return true;
+}
+
+// The map's attributes: orientation word and tile size.
+bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
     // An infinite map keeps its tiles in chunks around the origin, which a
     // map file of fixed-size layers cannot hold.
@@ -75,31 +103,75 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         }
         (attribute[4] == 'w' ? state.mapTileWidth : state.mapTileHeight) = value;
     }
+    return true;
+}
 
+void warnOfTileObjects(const ConverterState& state)
+{
+    if (state.tileObjectCount == 1)
+        reportMapWarning(state, "1 object is a tile object (object \"%s\"); a map file has no "
+                         "place for an object's tile, so only its position, name, type and "
+                         "properties are stored; in the editor, put the tile on a tile layer",
+                         state.firstTileObject.c_str());
+    else if (state.tileObjectCount > 1)
+        reportMapWarning(state, "%zu objects are tile objects (the first is object \"%s\"); a map "
+                         "file has no place for an object's tile, so only their position, name, "
+                         "type and properties are stored; in the editor, put the tiles on a tile "
+                         "layer", state.tileObjectCount, state.firstTileObject.c_str());
+}
+
+}  // namespace
+
+bool readMap(ConverterState& state, mxml_node_t* mapElement)
+{
+    if (!readMapAttributes(state, mapElement))
+        return false;
+
+    // The children of a group are read in document order as if they stood
+    // at the top level; the walk goes into each group and comes back to the
+    // element after it, nested groups included, without recursion.
     bool hadProperties = false;
-    for (mxml_node_t* child = mxmlGetFirstChild(mapElement); child; child = mxmlGetNextSibling(child)) {
+    std::vector<mxml_node_t*> after;  // where the walk goes on after each open group
+    mxml_node_t* child = mxmlGetFirstChild(mapElement);
+    while (child || !after.empty()) {
+        if (!child) {
+            child = after.back();
+            after.pop_back();
+            continue;
+        }
+        const bool topLevel = after.empty();
         bool ok = true;
-        if (isElementNamed(child, "layer")) {
-            ok = (isCollisionLayer(child) || finishLastLayer(state, child)) &&
-                 readLayer(state, child);
-        } else if (isElementNamed(child, "tileset")) {
+        if (isElementNamed(child, "group")) {
+            if (const size_t count = groupPropertyCount(child))
+                reportMapWarning(state, "group \"%s\" has %zu %s, which a map file cannot carry "
+                                 "since it has no groups; in the editor, set the group's "
+                                 "properties on its layers instead",
+                                 nameForMessage(child).c_str(), count,
+                                 count == 1 ? "property" : "properties");
+            after.push_back(mxmlGetNextSibling(child));
+            child = mxmlGetFirstChild(child);
+            continue;
+        }
+        if (topLevel && isElementNamed(child, "tileset")) {
             ok = readTileset(state, child);
-        } else if (isElementNamed(child, "objectgroup")) {
-            ok = readObjectGroup(state, child);
-        } else if (isElementNamed(child, "properties")) {
+        } else if (topLevel && isElementNamed(child, "properties")) {
             // The map's run lies where its properties element stands.
             readProperties(state, child, state.mapProperties);
             appendRef(state, "generator", kGeneratorName, state.mapProperties);
             appendRef(state, nullptr, nullptr, state.mapProperties);
             hadProperties = true;
+        } else {
+            ok = readLayerElement(state, child);
         }
         if (!ok)
             return false;
+        child = mxmlGetNextSibling(child);
     }
     if (!hadProperties) {
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
+    warnOfTileObjects(state);
     return true;
 }
 

@@ -1,6 +1,131 @@
 #include "objectreader.h"
 
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "linetext.h"
+#include "nameddocument.h"
+#include "tmxdocument.h"
 #include "tmxelement.h"
+
+namespace {
+
+// An object's type: "type", or "class" as Tiled 1.9 wrote it; null for none.
+const char* typeOf(mxml_node_t* objectElement)
+{
+    const char* type = attributeOf(objectElement, "type");
+    return type ? type : attributeOf(objectElement, "class");
+}
+
+std::vector<PropertyText> propertiesOf(mxml_node_t* objectElement)
+{
+    std::vector<PropertyText> properties;
+    for (mxml_node_t* child = mxmlGetFirstChild(objectElement); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            collectProperties(child, properties);
+    }
+    return properties;
+}
+
+// The template's properties in their order, each with the instance's value
+// where the instance sets the same name, then the instance's other
+// properties in their order.
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> fromTemplate,
+                                             const std::vector<PropertyText>& own)
+{
+    std::unordered_map<std::string, size_t> ownByName;
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (own[i].name)
+            ownByName.emplace(own[i].name, i);
+    }
+    std::vector<bool> used(own.size(), false);
+    for (PropertyText& property : fromTemplate) {
+        if (!property.name)
+            continue;
+        const auto found = ownByName.find(property.name);
+        if (found == ownByName.end())
+            continue;
+        property.value = own[found->second].value;
+        used[found->second] = true;
+    }
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (!used[i])
+            fromTemplate.push_back(own[i]);
+    }
+    return fromTemplate;
+}
+
+// The object element of the template file that source names, relative to
+// the map's folder (an absolute path stands). Each file is loaded once and
+// kept for every object that names it. Null after its message.
+mxml_node_t* templateObject(ConverterState& state, const char* source)
+{
+    const std::string described = "template \"" + escapedText(source) + "\"";
+    const char* what = described.c_str();
+    const std::string path = resolvePath(state.inputDirectory, source);
+    auto known = state.templates.find(path);
+    if (known == state.templates.end()) {
+        DocumentHandle root = loadNamedDocument(state, path, what);
+        if (!root)
+            return nullptr;
+        known = state.templates.emplace(path, std::move(root)).first;
+    }
+    mxml_node_t* templateElement = findTopLevelElement(known->second.get(), "template");
+    for (mxml_node_t* child = templateElement ? mxmlGetFirstChild(templateElement) : nullptr; child;
+         child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "object"))
+            return child;
+    }
+    reportMapError(state, "%s has no template element with an object element inside", what);
+    return nullptr;
+}
+
+// What an object gives the object table: its own attributes and properties,
+// laid over those of its template when it names one.
+struct ObjectText {
+    const char* name = nullptr;
+    const char* type = nullptr;
+    int32_t x = 0;  // in pixels
+    int32_t y = 0;
+    bool showsTile = false;
+    std::vector<PropertyText> properties;
+};
+
+bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectText& text)
+{
+    mxml_node_t* fromTemplate = nullptr;
+    if (const char* source = attributeOf(objectElement, "template")) {
+        if (source[0] == '\0') {
+            reportMapError(state, "object \"%s\" has an empty \"template\" attribute",
+                           nameForMessage(objectElement).c_str());
+            return false;
+        }
+        fromTemplate = templateObject(state, source);
+        if (!fromTemplate)
+            return false;
+    }
+    // The editor leaves out a position of 0.
+    for (mxml_node_t* element : {fromTemplate, objectElement}) {
+        if (!element)
+            continue;
+        if (const char* name = attributeOf(element, "name"))
+            text.name = name;
+        if (const char* type = typeOf(element))
+            text.type = type;
+        positionAttribute(element, "x", text.x);
+        positionAttribute(element, "y", text.y);
+        if (attributeOf(element, "gid"))
+            text.showsTile = true;
+    }
+    text.properties = propertiesOf(objectElement);
+    if (fromTemplate)
+        text.properties = overlaidProperties(propertiesOf(fromTemplate), text.properties);
+    return true;
+}
+
+}  // namespace
 
 bool readObjectGroup(ConverterState& state, mxml_node_t* groupElement)
 {
@@ -18,26 +143,24 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
                        nameForMessage(objectElement).c_str());
         return false;
     }
-    // The editor leaves out a position of 0.
-    int32_t x = 0;
-    int32_t y = 0;
-    numberAttribute(objectElement, "x", x);
-    numberAttribute(objectElement, "y", y);
+    ObjectText text;
+    if (!readObjectText(state, objectElement, text))
+        return false;
+    if (text.showsTile && state.tileObjectCount++ == 0)
+        state.firstTileObject = escapedText(text.name ? text.name : "");
 
     state.objects.emplace_back();
     ObjectRecord& object = state.objects.back();
-    object.x = static_cast<int32_t>(int64_t{x} / state.mapTileWidth);
-    object.y = static_cast<int32_t>(int64_t{y} / state.mapTileHeight);
+    object.x = static_cast<int32_t>(int64_t{text.x} / state.mapTileWidth);
+    object.y = static_cast<int32_t>(int64_t{text.y} / state.mapTileHeight);
     object.layerIndex = static_cast<int32_t>(state.layers.size()) - 1;
-    for (mxml_node_t* child = mxmlGetFirstChild(objectElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            readProperties(state, child, object.properties);
-    }
-    // The editor writes no "name" for an object whose name is empty.
-    const char* name = attributeOf(objectElement, "name");
-    appendRef(state, "NAME", name ? name : "", object.properties);
-    if (const char* type = attributeOf(objectElement, "type"))
-        appendRef(state, "TYPE", type, object.properties);
+    // The list: the properties, ("NAME", the name), ("TYPE", the type) when
+    // there is one, a terminator pair. The editor writes no "name" for an
+    // object whose name is empty.
+    appendProperties(state, text.properties, object.properties);
+    appendRef(state, "NAME", text.name ? text.name : "", object.properties);
+    if (text.type)
+        appendRef(state, "TYPE", text.type, object.properties);
     appendRef(state, nullptr, nullptr, object.properties);
     return true;
 }

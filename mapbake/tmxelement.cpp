@@ -1,5 +1,6 @@
 #include "tmxelement.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "linetext.h"
@@ -34,6 +35,64 @@ bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value)
     if (number > INT32_MAX)
         number = INT32_MAX;
     value = static_cast<int32_t>(number);
+    return true;
+}
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool positionAttribute(mxml_node_t* element, const char* name, int32_t& value)
+{
+    const char* text = attributeOf(element, name);
+    if (!text)
+        return false;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    // The digits of the number without its point, and how many of them
+    // stand before the point.
+    std::string digits;
+    for (; isDigit(*p); ++p)
+        digits += *p;
+    int64_t pointAt = static_cast<int64_t>(digits.size());
+    if (*p == '.') {
+        for (++p; isDigit(*p); ++p)
+            digits += *p;
+    }
+    // An exponent counts only after a number, and only with a digit.
+    if (!digits.empty() && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-')
+            negativeExponent = *q++ == '-';
+        if (isDigit(*q)) {
+            int64_t exponent = 0;
+            for (; isDigit(*q); ++q)
+                exponent = std::min<int64_t>(exponent * 10 + (*q - '0'), 1000000);
+            pointAt += negativeExponent ? -exponent : exponent;
+        }
+    }
+    // The whole part: the digits before the point, with zeros where the
+    // exponent moves the point past the last digit; held at 2^31.
+    int64_t number = 0;
+    for (int64_t i = 0; i < pointAt && number <= int64_t{INT32_MAX}; ++i) {
+        if (i >= static_cast<int64_t>(digits.size()) && number == 0)
+            break;  // zeros after zeros stay 0
+        const int digit = i < static_cast<int64_t>(digits.size()) ? digits[static_cast<size_t>(i)] - '0' : 0;
+        number = std::min<int64_t>(number * 10 + digit, int64_t{INT32_MAX} + 1);
+    }
+    if (negative)
+        number = -number;
+    value = static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX));
     return true;
 }
 

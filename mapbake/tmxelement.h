@@ -15,6 +15,15 @@ const char* attributeOf(mxml_node_t* element, const char* name);
 // attribute is missing.
 bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value);
 
+// Reads a position attribute (an object's "x" or "y", in pixels) as a
+// decimal number in the C locale: white space, a sign, digits with an
+// optional fraction and an optional exponent ("1.23457e+06", which the
+// editor writes for a million pixels and more), truncated toward zero and
+// held at the 32-bit limits. Reading stops at the first character that does
+// not continue the number, as atoi's does ("32px" gives 32, "0x10" 0, "inf"
+// 0). False when the attribute is missing.
+bool positionAttribute(mxml_node_t* element, const char* name, int32_t& value);
+
 // True when node is an element named exactly name.
 bool isElementNamed(mxml_node_t* node, const char* name);
 
