@@ -1,11 +1,15 @@
 // The whole conversion of a TMX document held in memory: loading, the map
-// walk, the readers, the layer data decoders and the writer, which writes a
-// real map file that the map reader then decodes; any violation of the map
-// file's rules is a finding.
+// walk with its groups, the readers, object templates, the layer data
+// decoders and the writer, which writes a real map file that the map reader
+// then decodes; any violation of the map file's rules is a finding. The
+// document stands in a folder that holds two templates, chest.tx and
+// templates/sign.tx, so that instances of them are read as the editor's
+// maps name them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +22,37 @@
 namespace {
 
 void quietXmlErrors(const char*) {}
+
+const char kChestTemplate[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
+    " <object name=\"chest\" type=\"loot\" width=\"16\" height=\"16\">\n"
+    "  <properties>\n   <property name=\"gold\" type=\"int\" value=\"10\"/>\n"
+    "   <property name=\"note\">two\nlines</property>\n  </properties>\n </object>\n</template>\n";
+const char kSignTemplate[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
+    " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";
+
+void writeFile(const std::string& path, const char* text)
+{
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+}
+
+// The map's path: fuzz.tmx in a folder made once, with the templates.
+std::string inputPath()
+{
+    static std::string path = [] {
+        char name[] = "/tmp/mapbake-fuzz-map.XXXXXX";
+        const std::string folder = mkdtemp(name) ? name : "/tmp";
+        mkdir((folder + "/templates").c_str(), 0755);
+        writeFile(folder + "/chest.tx", kChestTemplate);
+        writeFile(folder + "/templates/sign.tx", kSignTemplate);
+        return folder + "/fuzz.tmx";
+    }();
+    return path;
+}
 
 std::string outputPath()
 {
@@ -62,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ConverterState state;
     const std::string out = outputPath();
-    if (convertDocument(state, root, "fuzz.tmx", out.c_str()))
+    if (convertDocument(state, root, inputPath(), out.c_str()))
         expectWellFormedMap(out);
     deleteDocument(root);
     return 0;
