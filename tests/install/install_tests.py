@@ -75,7 +75,24 @@ MESSAGES = {
         "%s: %s has the tile %u, which belongs to no tileset before the layer",
         "%s: %s has no layer before it to fold into",
         "%s: %s has fewer tiles than the layer before it (%zu < %zu)",
-        "%s: warning: %s mixes tiles of several tilesets; it is stored without a tileset",
+        # Warnings, printed after "<file>: warning: ".
+        "%s mixes tiles of %s; a map file binds a layer to one tileset, so it is "
+        "stored without one and its tiles lose their properties; in the editor, give each "
+        "tileset's tiles a layer of their own",
+        "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
+        "are stored unflipped (the first at column %zu, row %zu)",
+        "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
+        "stored unflipped (at column %zu, row %zu)",
+        "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
+        "groups; in the editor, set the group's properties on its layers instead",
+        "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
+        "place for an object's tile, so only their position, name, type and properties are "
+        "stored; in the editor, put the tiles on a tile layer",
+        "1 object is a tile object (object \"%s\"); a map file has no place for an "
+        "object's tile, so only its position, name, type and properties are stored; in the "
+        "editor, put the tile on a tile layer",
+        "%s: %s has no template element with an object element inside",
+        "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
         "%s: the map has more properties, objects or layers than a map file can hold",
         "%s: not enough memory to compress the map",
