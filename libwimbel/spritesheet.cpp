@@ -73,19 +73,53 @@ bool checkFramesFitSheet(const SpriteFile& sprite, int32_t direction, int sheetW
     return true;
 }
 
-int frameAt(const SpriteDirection& direction, uint64_t elapsedMs)
+namespace {
+
+uint64_t cycleMs(const SpriteDirection& direction)
 {
     uint64_t cycle = 0;
     for (uint32_t k = 0; k < direction.frameCount; ++k)
         cycle += static_cast<uint64_t>(direction.frames[k].value1);
-    uint64_t at = elapsedMs % cycle;
+    return cycle;
+}
+
+// The frame shown elapsedMs after the start, and the milliseconds it has
+// left to show.
+int frameAndRest(const SpriteDirection& direction, uint64_t elapsedMs, uint64_t& restMs)
+{
+    uint64_t at = elapsedMs % cycleMs(direction);
     for (uint32_t k = 0; k < direction.frameCount; ++k) {
         const uint64_t duration = static_cast<uint64_t>(direction.frames[k].value1);
-        if (at < duration)
+        if (at < duration) {
+            restMs = duration - at;
             return static_cast<int>(k);
+        }
         at -= duration;
     }
+    restMs = 0;
     return 0;
+}
+
+}  // namespace
+
+int frameAt(const SpriteDirection& direction, uint64_t elapsedMs)
+{
+    uint64_t rest = 0;
+    return frameAndRest(direction, elapsedMs, rest);
+}
+
+uint64_t msUntilCellChange(const SpriteDirection& direction, uint64_t elapsedMs)
+{
+    uint64_t wait = 0;
+    const int frame = frameAndRest(direction, elapsedMs, wait);
+    const int32_t cell = direction.frames[frame].value2;
+    for (uint32_t step = 1; step < direction.frameCount; ++step) {
+        const SpriteFrame& next = direction.frames[(static_cast<uint32_t>(frame) + step) % direction.frameCount];
+        if (next.value2 != cell)
+            return wait;
+        wait += static_cast<uint64_t>(next.value1);
+    }
+    return kNeverChanges;
 }
 
 CellRect cellRect(int32_t index, int columns, int32_t cellWidth, int32_t cellHeight)

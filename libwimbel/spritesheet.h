@@ -30,6 +30,12 @@ bool checkFramesFitSheet(const SpriteFile& sprite, int32_t direction, int sheetW
 // again. The direction must have passed checkSpriteFile.
 int frameAt(const SpriteDirection& direction, uint64_t elapsedMs);
 
+// The milliseconds from elapsedMs until the animation shows a cell other
+// than the one it shows then; kNeverChanges when every frame shows the same
+// cell. Frames that show the cell of the frame before them are waited past.
+constexpr uint64_t kNeverChanges = UINT64_MAX;
+uint64_t msUntilCellChange(const SpriteDirection& direction, uint64_t elapsedMs);
+
 struct CellRect {
     int x, y, width, height;
 };

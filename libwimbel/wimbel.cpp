@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -24,6 +25,9 @@
 
 struct w_sprite {
     SpriteDirection direction;  // the selected direction's frames
+    uint32_t frameCounts[kSpriteDirections] = {};  // of every direction of the file
+    std::string path;           // as loaded, for diagnostics
+    uint64_t serial = 0;        // tells sprites apart that reuse a freed one's memory
     SDL_Texture* texture = nullptr;
     int columns = 1;            // cells in one row of the sheet
     int32_t cellWidth = 0;
@@ -32,29 +36,68 @@ struct w_sprite {
     int32_t x = 0;
     int32_t y = 0;
     bool animating = false;
+    bool paused = false;
     uint64_t startMs = 0;
+    uint64_t pausedMs = 0;  // when a paused animation was held
 };
 
 namespace {
 
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
-constexpr int kMaxFramesPerSecond = 60;
 constexpr uint8_t kBackground[3] = {40, 44, 52};
+// w_loop returns at most 60 times a second: 1000 / 60 ms, rounded up.
+constexpr uint64_t kMinPassMs = 17;
+// SDL's event wait is not woken by a signal, so it waits in slices of at
+// most this long and a stop signal is seen within one slice.
+constexpr uint32_t kStopCheckMs = 100;
+// Keys held down repeat; more than this many between two passes are dropped.
+constexpr size_t kMaxKeys = 64;
+
+// One sprite cell as drawn in a pass: a pass whose cells are those of the
+// picture on screen need not be presented again.
+struct DrawnCell {
+    uint64_t serial;  // of the sprite
+    SDL_Rect source;
+    SDL_Rect target;
+    bool blend;
+    uint64_t changeMs;  // clock time at which the sprite shows another cell, or kNeverChanges
+};
+
+bool sameCell(const DrawnCell& a, const DrawnCell& b)
+{
+    return a.serial == b.serial && SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target) &&
+           a.blend == b.blend;
+}
+
+bool samePicture(const std::vector<DrawnCell>& a, const std::vector<DrawnCell>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameCell);
+}
 
 struct Library {
     bool started = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    bool headless = false;  // the dummy or offscreen driver: no events come from outside
     bool blend = false;
     std::vector<std::unique_ptr<w_sprite>> sprites;
-    uint64_t nextFrame = 0;  // performance counter value at which the next pass may start
+    uint64_t nextSerial = 1;
+    std::vector<DrawnCell> drawing;  // the pass being drawn
+    std::vector<DrawnCell> shown;    // the picture last presented
+    bool contentLost = true;         // the window needs the picture presented again
+    bool passed = false;             // w_loop has returned once
+    uint64_t lastPassMs = 0;         // when w_loop last returned
+    std::vector<int32_t> keys;       // pressed during the last w_loop
+    size_t keysTaken = 0;
     struct sigaction previousInterrupt {};
     struct sigaction previousTerminate {};
 };
 
 Library library;
 uint64_t (*animationClock)() = nullptr;
+int (*eventWait)(SDL_Event*, uint32_t) = nullptr;
+void (*presentHook)() = nullptr;
 volatile sig_atomic_t stopRequested = 0;
 
 void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -177,20 +220,6 @@ bool readSpriteBytes(const char* path, std::vector<uint8_t>& bytes)
     return true;
 }
 
-// Holds the loop to the display's rate where presenting waits for it, and
-// to at most kMaxFramesPerSecond passes a second everywhere.
-void paceLoop()
-{
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t period = frequency / kMaxFramesPerSecond;
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (library.nextFrame == 0 || now > library.nextFrame + period)
-        library.nextFrame = now;  // the first pass, or far behind: start the schedule again
-    if (now < library.nextFrame)
-        SDL_Delay(static_cast<Uint32>((library.nextFrame - now) * 1000 / frequency));
-    library.nextFrame += period;
-}
-
 w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
 {
     std::vector<uint8_t> bytes;
@@ -237,6 +266,10 @@ w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
     }
     auto sprite = std::make_unique<w_sprite>();
     sprite->direction = file.directions[direction];
+    for (int d = 0; d < kSpriteDirections; ++d)
+        sprite->frameCounts[d] = file.directions[d].frameCount;
+    sprite->path = path;
+    sprite->serial = library.nextSerial++;
     sprite->texture = texture;
     sprite->columns = columns;
     sprite->cellWidth = file.param1;
@@ -246,6 +279,107 @@ w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
     return library.sprites.back().get();
 }
 
+// Milliseconds since the sprite's animation started, held while paused.
+uint64_t elapsedMs(const w_sprite& sprite)
+{
+    return (sprite.paused ? sprite.pausedMs : nowMs()) - sprite.startMs;
+}
+
+// The clock time at which a sprite on screen shows another cell, or
+// kNeverChanges. Each cell's time was taken when it was drawn, so a change
+// that falls between the drawing and this call still counts.
+uint64_t nextCellChangeMs()
+{
+    uint64_t next = kNeverChanges;
+    for (const DrawnCell& cell : library.shown)
+        next = std::min(next, cell.changeMs);
+    return next;
+}
+
+int32_t reportedKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LEFT:
+        return W_KEY_LEFT;
+    case SDLK_RIGHT:
+        return W_KEY_RIGHT;
+    case SDLK_SPACE:
+        return W_KEY_SPACE;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+        return W_KEY_PLUS;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return W_KEY_MINUS;
+    case SDLK_KP_0:
+        return '0';
+    default:
+        break;
+    }
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<int32_t>('0' + (key - SDLK_0));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<int32_t>('1' + (key - SDLK_KP_1));
+    return W_KEY_NONE;
+}
+
+// Takes one event; true when it ends the run.
+bool takeEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+            library.contentLost = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        library.contentLost = true;
+        return false;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+            return true;
+        if (const int32_t key = reportedKey(event.key.keysym.sym); key != W_KEY_NONE && library.keys.size() < kMaxKeys)
+            library.keys.push_back(key);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Waits up to ms for an event. SDL's wait checks its queue every
+// millisecond on the dummy and offscreen drivers; nothing outside the
+// program can queue an event there, so the library sleeps instead.
+bool waitForEvent(SDL_Event& event, uint32_t ms)
+{
+    if (eventWait)
+        return eventWait(&event, ms) == 1;
+    if (library.headless) {
+        if (SDL_PollEvent(&event))
+            return true;
+        SDL_Delay(ms);
+        return SDL_PollEvent(&event) == 1;
+    }
+    return SDL_WaitEventTimeout(&event, static_cast<int>(ms)) == 1;
+}
+
+void endRun()
+{
+    w_quit();
+    std::exit(0);
+}
+
 }  // namespace
 
 void wimbelSetClock(uint64_t (*clock)())
@@ -253,9 +387,24 @@ void wimbelSetClock(uint64_t (*clock)())
     animationClock = clock;
 }
 
+void wimbelSetEventWait(int (*wait)(SDL_Event* event, uint32_t ms))
+{
+    eventWait = wait;
+}
+
+void wimbelSetPresentHook(void (*hook)())
+{
+    presentHook = hook;
+}
+
 SDL_Renderer* wimbelRenderer()
 {
     return library.renderer;
+}
+
+SDL_Window* wimbelWindow()
+{
+    return library.window;
 }
 
 void* w_init(const char* title, const char* name, int32_t)
@@ -272,6 +421,8 @@ void* w_init(const char* title, const char* name, int32_t)
         diagnose("no display: %s", SDL_GetError());
         return nullptr;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    library.headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!hasDisplay()) {
         diagnose("no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)");
         SDL_Quit();
@@ -330,14 +481,31 @@ void w_sprite_animate_start(w_sprite* sprite)
     if (!sprite)
         return;
     sprite->animating = true;
+    sprite->paused = false;
     sprite->startMs = nowMs();
+}
+
+void w_sprite_animate_pause(w_sprite* sprite)
+{
+    if (!sprite || !sprite->animating || sprite->paused)
+        return;
+    sprite->paused = true;
+    sprite->pausedMs = nowMs();
+}
+
+void w_sprite_animate_resume(w_sprite* sprite)
+{
+    if (!sprite || !sprite->paused)
+        return;
+    sprite->startMs += nowMs() - sprite->pausedMs;
+    sprite->paused = false;
 }
 
 void w_sprite_draw(w_sprite* sprite)
 {
     if (!sprite || !library.renderer)
         return;
-    const int frame = sprite->animating ? frameAt(sprite->direction, nowMs() - sprite->startMs) : 0;
+    const int frame = sprite->animating ? frameAt(sprite->direction, elapsedMs(*sprite)) : 0;
     const CellRect cell =
         cellRect(sprite->direction.frames[frame].value2, sprite->columns, sprite->cellWidth, sprite->cellHeight);
     const SDL_Rect source{cell.x, cell.y, cell.width, cell.height};
@@ -345,6 +513,80 @@ void w_sprite_draw(w_sprite* sprite)
                           sprite->cellHeight * sprite->scale};
     SDL_SetTextureBlendMode(sprite->texture, library.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_RenderCopy(library.renderer, sprite->texture, &source, &target);
+    uint64_t changeMs = kNeverChanges;
+    if (sprite->animating && !sprite->paused) {
+        const uint64_t wait = msUntilCellChange(sprite->direction, elapsedMs(*sprite));
+        if (wait != kNeverChanges)
+            changeMs = nowMs() + wait;
+    }
+    library.drawing.push_back(DrawnCell{sprite->serial, source, target, library.blend, changeMs});
+}
+
+void w_sprite_scale(w_sprite* sprite, int32_t scale)
+{
+    if (!sprite)
+        return;
+    if (scale < 1 || int64_t{sprite->cellWidth} * scale > INT_MAX || int64_t{sprite->cellHeight} * scale > INT_MAX) {
+        diagnose("%s: scale %d does not fit", sprite->path.c_str(), scale);
+        return;
+    }
+    sprite->scale = scale;
+}
+
+void w_sprite_cell_size(const w_sprite* sprite, int32_t* width, int32_t* height)
+{
+    if (width)
+        *width = sprite ? sprite->cellWidth : 0;
+    if (height)
+        *height = sprite ? sprite->cellHeight : 0;
+}
+
+int32_t w_sprite_frames(const w_sprite* sprite, int32_t direction)
+{
+    if (!sprite || direction < 0 || direction >= kSpriteDirections)
+        return 0;
+    const uint32_t count = sprite->frameCounts[direction];
+    return count <= static_cast<uint32_t>(kSpriteFrames) ? static_cast<int32_t>(count) : 0;
+}
+
+void w_sprite_free(w_sprite* sprite)
+{
+    if (!sprite)
+        return;
+    for (auto it = library.sprites.begin(); it != library.sprites.end(); ++it) {
+        if (it->get() == sprite) {
+            SDL_DestroyTexture(sprite->texture);
+            library.sprites.erase(it);
+            return;
+        }
+    }
+    diagnose("w_sprite_free: not a loaded sprite");
+}
+
+void w_window_title(const char* title)
+{
+    if (library.window)
+        SDL_SetWindowTitle(library.window, title ? title : "");
+}
+
+void w_window_resizable(int32_t resizable)
+{
+    if (library.window)
+        SDL_SetWindowResizable(library.window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void w_window_size(int32_t* width, int32_t* height)
+{
+    int w = 0;
+    int h = 0;
+    if (library.renderer && SDL_GetRendererOutputSize(library.renderer, &w, &h) != 0) {
+        diagnose("cannot read the window size: %s", SDL_GetError());
+        w = h = 0;
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
 }
 
 void w_render_blend_enable(void)
@@ -356,35 +598,58 @@ void w_render_begin(void)
 {
     if (!library.renderer)
         return;
+    library.drawing.clear();
     SDL_SetRenderDrawColor(library.renderer, kBackground[0], kBackground[1], kBackground[2], 255);
     SDL_RenderClear(library.renderer);
 }
 
 void w_render_end(void)
 {
-    if (library.renderer)
-        SDL_RenderPresent(library.renderer);
+    if (!library.renderer)
+        return;
+    if (!library.contentLost && samePicture(library.drawing, library.shown)) {
+        library.shown.swap(library.drawing);  // the same picture, with the times of its next changes
+        return;
+    }
+    if (presentHook)
+        presentHook();
+    SDL_RenderPresent(library.renderer);
+    library.shown.swap(library.drawing);
+    library.contentLost = false;
 }
 
 void w_loop(void)
 {
     if (!library.started)
         return;
-    bool stop = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            stop = true;
-        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-            stop = true;
-        else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
-            stop = true;
+    library.keys.clear();
+    library.keysTaken = 0;
+    const uint64_t earliest = library.passed ? library.lastPassMs + kMinPassMs : 0;
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (takeEvent(event))
+                endRun();
+        if (stopRequested)
+            endRun();
+        const uint64_t now = nowMs();
+        uint64_t due = !library.keys.empty() || library.contentLost ? now : nextCellChangeMs();
+        if (due < earliest)
+            due = earliest;
+        if (due <= now) {
+            library.passed = true;
+            library.lastPassMs = now;
+            return;
+        }
+        const uint64_t wait = due - now < kStopCheckMs ? due - now : kStopCheckMs;
+        if (waitForEvent(event, static_cast<uint32_t>(wait)) && takeEvent(event))
+            endRun();
     }
-    if (stop || stopRequested) {
-        w_quit();
-        std::exit(0);
-    }
-    paceLoop();
+}
+
+int32_t w_key_next(void)
+{
+    return library.keysTaken < library.keys.size() ? library.keys[library.keysTaken++] : W_KEY_NONE;
 }
 
 void w_quit(void)
@@ -403,5 +668,10 @@ void w_quit(void)
     library.window = nullptr;
     library.renderer = nullptr;
     library.blend = false;
-    library.nextFrame = 0;
+    library.drawing.clear();
+    library.shown.clear();
+    library.contentLost = true;
+    library.passed = false;
+    library.keys.clear();
+    library.keysTaken = 0;
 }

@@ -164,6 +164,8 @@ MESSAGES = {
         "libwimbel: %s: cannot make a texture of %s: %s",
         "libwimbel: %s: scale %d does not fit",
         "libwimbel: %s: out of memory",
+        "libwimbel: cannot read the window size: %s",
+        "libwimbel: w_sprite_free: not a loaded sprite",
     ]),
     "wimbel-inspect": (["inspect", "formats", "common"], [
         "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE",

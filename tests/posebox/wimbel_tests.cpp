@@ -1,7 +1,7 @@
 // libwimbel under SDL's dummy video driver: which sheet cell is drawn at
 // which time and where, blending, the diagnostics of unusable sprite files,
 // and the ways the per-frame step ends the process.
-#include "spritefile.h"
+#include "testsprite.h"
 #include "testsupport.h"
 #include "wimbel.h"
 #include "wimbelhooks.h"
@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,72 +27,10 @@ extern char** environ;
 
 namespace {
 
-// The sheet: 3 columns and 2 rows of 4 x 4 cells, each a solid colour;
-// cell 5 is half transparent.
-constexpr int kCell = 4;
-constexpr int kColumns = 3;
-constexpr int kRows = 2;
-
-struct Rgba {
-    uint8_t r, g, b, a;
-};
-
-Rgba cellColour(int cell)
-{
-    return Rgba{static_cast<uint8_t>(20 + 40 * cell), static_cast<uint8_t>(220 - 30 * cell),
-                static_cast<uint8_t>(60 + 25 * cell), static_cast<uint8_t>(cell == 5 ? 128 : 255)};
-}
-
-const Rgba kBackground{40, 44, 52, 255};
-
 uint64_t testNow = 0;
 uint64_t testClock()
 {
     return testNow;
-}
-
-void writeSheet(const std::string& path)
-{
-    SDL_Surface* sheet =
-        SDL_CreateRGBSurfaceWithFormat(0, kCell * kColumns, kCell * kRows, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(sheet, nullptr);
-    for (int cell = 0; cell < kColumns * kRows; ++cell) {
-        const Rgba c = cellColour(cell);
-        const SDL_Rect rect{(cell % kColumns) * kCell, (cell / kColumns) * kCell, kCell, kCell};
-        SDL_FillRect(sheet, &rect, SDL_MapRGBA(sheet->format, c.r, c.g, c.b, c.a));
-    }
-    ASSERT_EQ(IMG_SavePNG(sheet, path.c_str()), 0) << IMG_GetError();
-    SDL_FreeSurface(sheet);
-}
-
-// A sprite on that sheet. Direction 1 shows cell 4 for 100 ms, cell 2 for
-// 50 ms and cell 0 for 30 ms; direction 2 shows the transparent cell 5.
-SpriteFile testSprite()
-{
-    SpriteFile sprite;
-    std::memset(&sprite, 0, sizeof sprite);
-    sprite.magic = kSpriteMagic;
-    sprite.headerWords[5] = 1;
-    std::strcpy(sprite.name, "sheet");
-    sprite.param1 = kCell;
-    sprite.param2 = kCell;
-    sprite.directions[0].frames[0] = SpriteFrame{100, 1, 0, 0};
-    sprite.directions[0].frameCount = 1;
-    sprite.directions[1].frames[0] = SpriteFrame{100, 4, 0, 0};
-    sprite.directions[1].frames[1] = SpriteFrame{50, 2, 0, 0};
-    sprite.directions[1].frames[2] = SpriteFrame{30, 0, 0, 0};
-    sprite.directions[1].frameCount = 3;
-    sprite.directions[2].frames[0] = SpriteFrame{100, 5, 0, 0};
-    sprite.directions[2].frameCount = 1;
-    return sprite;
-}
-
-void writeSprite(const std::string& path, const SpriteFile& sprite, size_t length = sizeof(SpriteFile))
-{
-    Bytes bytes(length, 0);
-    if (length > 0)
-        std::memcpy(bytes.data(), &sprite, std::min(length, sizeof sprite));
-    writeBytes(path, bytes);
 }
 
 class Wimbel : public testing::Test {
@@ -100,7 +40,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         testNow = 0;
         wimbelSetClock(testClock);
-        writeSheet(dir.file("sheet.png"));
+        std::string problem;
+        ASSERT_TRUE(writeSheet(dir.file("sheet.png"), problem)) << problem;
         writeSprite(dir.file("test.spr"), testSprite());
     }
     void TearDown() override
@@ -355,6 +296,7 @@ TEST_F(WimbelDeathTest, WindowEventsEndTheProcessCleanly)
     for (const SDL_Event& event : {quit, close, escape}) {
         EXPECT_EXIT(
             {
+                alarm(20);  // a loop that waits for good fails by the signal
                 w_init("test", "test", 0);
                 w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
                 SDL_Event copy = event;
@@ -387,28 +329,390 @@ TEST_F(WimbelDeathTest, SecondStopSignalEndsAProcessHeldUpOutsideTheLoop)
     }
 }
 
-TEST_F(Wimbel, KeepsRunningWithoutAnEndingEvent)
+TEST_F(WimbelDeathTest, KeepsRunningWithoutAnEndingEvent)
 {
-    ASSERT_NE(w_init("test", "test", 0), nullptr);
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_SPACE;
-    SDL_PushEvent(&key);
-    w_loop();  // returns: only closing, Escape or a stop signal end the run
-    w_loop();
-    SUCCEED();
+    // A w_loop that took the key for the end would exit with status 0, one
+    // that never returned would be ended by the alarm: only a run that gets
+    // past both loops reaches the sentinel status.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kSentinel = 42;
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            wimbelSetClock(nullptr);
+            w_init("test", "test", 0);
+            w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+            w_sprite_animate_start(sprite);
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_SPACE;
+            SDL_PushEvent(&key);
+            for (int pass = 0; pass < 2; ++pass) {
+                w_render_begin();
+                w_sprite_draw(sprite);
+                w_render_end();
+                w_loop();
+            }
+            std::exit(kSentinel);
+        },
+        testing::ExitedWithCode(kSentinel), "");
+}
+
+// A sprite whose two cells change every millisecond, so that the picture
+// changes on every pass.
+SpriteFile flickeringSprite()
+{
+    SpriteFile sprite = testSprite();
+    sprite.directions[0].frames[0] = SpriteFrame{1, 0, 0, 0};
+    sprite.directions[0].frames[1] = SpriteFrame{1, 1, 0, 0};
+    sprite.directions[0].frameCount = 2;
+    return sprite;
 }
 
 TEST_F(Wimbel, LoopIsHeldToAtMostSixtyPassesASecond)
 {
+    wimbelSetClock(nullptr);
+    writeSprite(dir.file("flicker.spr"), flickeringSprite());
     ASSERT_NE(w_init("test", "test", 0), nullptr);
-    w_loop();  // the schedule starts with the first pass
-    const uint64_t start = SDL_GetTicks64();
-    for (int pass = 0; pass < 30; ++pass)
+    w_sprite* sprite = w_sprite_load(dir.file("flicker.spr").c_str(), 0, 2);
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_animate_start(sprite);
+    const auto pass = [&] {
+        w_render_begin();
+        w_sprite_draw(sprite);
+        w_render_end();
         w_loop();
+    };
+    pass();  // the schedule starts with the first pass
+    const uint64_t start = SDL_GetTicks64();
+    for (int i = 0; i < 30; ++i)
+        pass();
     // 30 passes at 60 a second take half a second; a loop that does not
     // wait returns at once.
     EXPECT_GE(SDL_GetTicks64() - start, 450u);
+}
+
+// The event wait on the test clock: each wait moves the clock on by its
+// whole time, and events queued on the way are delivered at the time given.
+struct ScriptedEvent {
+    uint64_t at;
+    SDL_Event event;
+};
+std::vector<ScriptedEvent> scriptedEvents;
+std::vector<uint32_t> waits;
+
+int testWait(SDL_Event* event, uint32_t ms)
+{
+    waits.push_back(ms);
+    if (SDL_PollEvent(event))
+        return 1;
+    if (!scriptedEvents.empty() && scriptedEvents.front().at <= testNow + ms) {
+        testNow = std::max(testNow, scriptedEvents.front().at);
+        SDL_PushEvent(&scriptedEvents.front().event);
+        scriptedEvents.erase(scriptedEvents.begin());
+        return SDL_PollEvent(event);
+    }
+    testNow += ms;
+    return 0;
+}
+
+SDL_Event keyEvent(SDL_Keycode key)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    return event;
+}
+
+SDL_Event windowEvent(Uint8 what)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    return event;
+}
+
+int presentsSeen = 0;
+void countPresent()
+{
+    ++presentsSeen;
+}
+
+class WimbelLoop : public Wimbel {
+protected:
+    void SetUp() override
+    {
+        Wimbel::SetUp();
+        scriptedEvents.clear();
+        waits.clear();
+        presentsSeen = 0;
+        wimbelSetEventWait(testWait);
+        wimbelSetPresentHook(countPresent);
+    }
+    void TearDown() override
+    {
+        wimbelSetEventWait(nullptr);
+        wimbelSetPresentHook(nullptr);
+        Wimbel::TearDown();
+    }
+    // One pass as the viewer makes it.
+    void pass(w_sprite* sprite)
+    {
+        w_render_begin();
+        w_sprite_draw(sprite);
+        w_render_end();
+        w_loop();
+    }
+};
+
+TEST_F(WimbelLoop, ReturnsWhenTheDrawnCellChangesAndSleepsInBetween)
+{
+    testNow = 1000;
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_animate_start(sprite);
+    // Cells 4, 2 and 0 for 100, 50 and 30 ms: the changes come at these
+    // times, each reached without waking in between but for the stop check.
+    std::vector<uint64_t> returns;
+    for (int i = 0; i < 7; ++i) {
+        pass(sprite);
+        returns.push_back(testNow);
+    }
+    EXPECT_EQ(returns, (std::vector<uint64_t>{1100, 1150, 1180, 1280, 1330, 1360, 1460}));
+    EXPECT_EQ(presentsSeen, 7);
+    EXPECT_EQ(waits, (std::vector<uint32_t>{100, 50, 30, 100, 50, 30, 100}));
+}
+
+TEST_F(WimbelLoop, WaitsForKeysAndRedrawsAfterLostContentWithoutPresentingAnUnchangedPicture)
+{
+    testNow = 1000;
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 0, 2);  // one frame: never changes
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_animate_start(sprite);
+    const struct {
+        const char* label;
+        SDL_Event event;
+        bool presented;
+    } cases[] = {
+        {"a key the library reports", keyEvent(SDLK_SPACE), false},
+        {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), true},
+        {"resized", windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), true},
+        {"restored", windowEvent(SDL_WINDOWEVENT_RESTORED), true},
+        {"render targets reset", [] { SDL_Event e{}; e.type = SDL_RENDER_TARGETS_RESET; return e; }(), true},
+    };
+    const auto draw = [&] {
+        w_render_begin();
+        w_sprite_draw(sprite);
+        w_render_end();
+    };
+    draw();  // the first picture
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Arrives two seconds on, after events that are not its business:
+        // the loop sleeps through them in slices of at most 100 ms.
+        const uint64_t at = testNow + 2000;
+        scriptedEvents = {{testNow + 500, keyEvent(SDLK_a)}, {testNow + 700, windowEvent(SDL_WINDOWEVENT_MOVED)},
+                          {at, c.event}};
+        waits.clear();
+        presentsSeen = 0;
+        w_loop();
+        EXPECT_EQ(testNow, at);
+        EXPECT_LE(waits.size(), 22u);
+        EXPECT_EQ(*std::max_element(waits.begin(), waits.end()), 100u);
+        EXPECT_EQ(w_key_next(), c.event.type == SDL_KEYDOWN ? W_KEY_SPACE : W_KEY_NONE);
+        draw();  // the same picture
+        EXPECT_EQ(presentsSeen, c.presented ? 1 : 0);
+    }
+}
+
+TEST_F(WimbelLoop, PresentsWhenWhatIsDrawnChanges)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+    ASSERT_NE(sprite, nullptr);
+    const auto draw = [&] {
+        presentsSeen = 0;
+        w_render_begin();
+        w_sprite_draw(sprite);
+        w_render_end();
+        return presentsSeen;
+    };
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(draw(), 0);
+    const struct {
+        const char* label;
+        std::function<void()> change;
+        int presents;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"moved", [&] { w_sprite_move(sprite, 5, 5); }, 1},
+        {"moved to where it is", [&] { w_sprite_move(sprite, 5, 5); }, 0},
+        {"scaled", [&] { w_sprite_scale(sprite, 3); }, 1},
+        {"blending", [] { w_render_blend_enable(); }, 1},
+        {"started, same first cell", [&] { w_sprite_animate_start(sprite); }, 0},
+        {"its time has come", [] { testNow += 100; }, 1},
+        {"paused", [&] { w_sprite_animate_pause(sprite); }, 0},
+        {"paused long", [] { testNow += 1000; }, 0},
+        {"another sprite in its place",
+         [&] {
+             w_sprite* other = w_sprite_load(dir.file("test.spr").c_str(), 1, 3);
+             ASSERT_NE(other, nullptr);
+             w_sprite_move(other, 5, 5);
+             w_sprite_free(sprite);
+             sprite = other;
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.change();
+        EXPECT_EQ(draw(), c.presents);
+    }
+}
+
+TEST_F(WimbelLoop, ReportsKeysInTheOrderPressed)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    const struct {
+        SDL_Keycode key;
+        int32_t reported;  // W_KEY_NONE: not reported
+    } keys[] = {
+        {SDLK_LEFT, W_KEY_LEFT}, {SDLK_RIGHT, W_KEY_RIGHT}, {SDLK_SPACE, W_KEY_SPACE},
+        {SDLK_PLUS, W_KEY_PLUS}, {SDLK_EQUALS, W_KEY_PLUS}, {SDLK_KP_PLUS, W_KEY_PLUS},
+        {SDLK_MINUS, W_KEY_MINUS}, {SDLK_KP_MINUS, W_KEY_MINUS}, {SDLK_0, '0'}, {SDLK_9, '9'},
+        {SDLK_KP_0, '0'}, {SDLK_KP_1, '1'}, {SDLK_KP_9, '9'}, {SDLK_a, W_KEY_NONE}, {SDLK_UP, W_KEY_NONE},
+    };
+    std::vector<int32_t> expected;
+    for (const auto& k : keys) {
+        SDL_Event event = keyEvent(k.key);
+        SDL_PushEvent(&event);
+        if (k.reported != W_KEY_NONE)
+            expected.push_back(k.reported);
+    }
+    w_loop();
+    std::vector<int32_t> got;
+    for (int32_t key; (key = w_key_next()) != W_KEY_NONE;)
+        got.push_back(key);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(w_key_next(), W_KEY_NONE);
+
+    // Keys left untaken are gone after the next pass.
+    SDL_Event first = keyEvent(SDLK_LEFT);
+    SDL_PushEvent(&first);
+    w_loop();
+    SDL_Event second = keyEvent(SDLK_RIGHT);
+    SDL_PushEvent(&second);
+    w_loop();
+    EXPECT_EQ(w_key_next(), W_KEY_RIGHT);
+    EXPECT_EQ(w_key_next(), W_KEY_NONE);
+}
+
+TEST_F(Wimbel, PausedAnimationRunsOnFromWhereItWasHeld)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* sprite = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);
+    ASSERT_NE(sprite, nullptr);
+    w_sprite_move(sprite, 10, 20);
+    testNow = 1000;
+    w_sprite_animate_pause(sprite);  // not started: no effect
+    w_sprite_animate_start(sprite);
+    const struct {
+        uint64_t at;  // ms after the start
+        void (*action)(w_sprite*);
+        int cell;
+    } timeline[] = {
+        {120, w_sprite_animate_pause, 2},   // 20 ms into cell 2's 50
+        {400, nullptr, 2},
+        {400, w_sprite_animate_pause, 2},   // pausing again changes nothing
+        {500, w_sprite_animate_resume, 2},  // 30 ms of cell 2 left
+        {529, nullptr, 2},
+        {530, nullptr, 0},
+        {560, nullptr, 4},
+        {600, w_sprite_animate_resume, 4},  // not paused: no effect
+        {660, nullptr, 2},
+        {700, w_sprite_animate_pause, 2},
+        {800, w_sprite_animate_start, 4},   // starts again, running
+        {900, nullptr, 2},
+    };
+    for (const auto& step : timeline) {
+        SCOPED_TRACE("at " + std::to_string(step.at) + " ms");
+        testNow = 1000 + step.at;
+        if (step.action)
+            step.action(sprite);
+        expectDrawnCell(sprite, step.cell);
+    }
+}
+
+TEST_F(Wimbel, SpriteAndWindowCalls)
+{
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    SpriteFile file = testSprite();
+    file.directions[7].frameCount = 9;  // more than a direction holds
+    file.param2 = 2;  // the sheet's 8 rows make 4 rows of cells
+    writeSprite(dir.file("wide.spr"), file);
+    w_sprite* sprite = w_sprite_load(dir.file("wide.spr").c_str(), 1, 2);
+    ASSERT_NE(sprite, nullptr);
+
+    const struct {
+        int32_t direction;
+        int32_t frames;
+    } frames[] = {{0, 1}, {1, 3}, {2, 1}, {3, 0}, {7, 0}, {31, 0}, {-1, 0}, {32, 0}};
+    for (const auto& f : frames)
+        EXPECT_EQ(w_sprite_frames(sprite, f.direction), f.frames) << "direction " << f.direction;
+
+    int32_t width = 0, height = 0;
+    w_sprite_cell_size(sprite, &width, &height);
+    EXPECT_EQ((std::vector<int32_t>{width, height}), (std::vector<int32_t>{4, 2}));
+    w_window_size(&width, &height);
+    EXPECT_EQ((std::vector<int32_t>{width, height}), (std::vector<int32_t>{640, 480}));
+
+    w_window_title("hero.spr - direction 2 of 4 - 3 frames");
+    EXPECT_STREQ(SDL_GetWindowTitle(wimbelWindow()), "hero.spr - direction 2 of 4 - 3 frames");
+    w_window_resizable(1);  // the dummy driver cannot resize, so no more than that it does not fail
+
+    // A scale that cannot be drawn is refused, and the sprite keeps its own.
+    const std::string path = dir.file("wide.spr");
+    for (const int32_t scale : {0, -3, INT32_MAX / 2}) {
+        testing::internal::CaptureStderr();
+        w_sprite_scale(sprite, scale);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "libwimbel: " + path + ": scale " + std::to_string(scale) + " does not fit\n");
+    }
+    w_sprite_move(sprite, 0, 0);
+    w_render_begin();
+    w_sprite_draw(sprite);
+    // Still 2x: 8 x 4 pixels.
+    EXPECT_NE(pixelAt(7, 3).r, kBackground.r);
+    EXPECT_EQ(pixelAt(8, 3).r, kBackground.r);
+    EXPECT_EQ(pixelAt(7, 4).r, kBackground.r);
+    w_render_end();
+
+    w_sprite_free(sprite);
+    testing::internal::CaptureStderr();
+    w_sprite_free(sprite);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libwimbel: w_sprite_free: not a loaded sprite\n");
+}
+
+TEST_F(Wimbel, NewCallsWithoutASpriteOrTheLibraryDoNothing)
+{
+    testing::internal::CaptureStderr();
+    int32_t width = -1, height = -1;
+    w_window_size(&width, &height);
+    EXPECT_EQ((std::vector<int32_t>{width, height}), (std::vector<int32_t>{0, 0}));
+    w_window_title("title");
+    w_window_resizable(1);
+    w_sprite_cell_size(nullptr, &width, &height);
+    EXPECT_EQ((std::vector<int32_t>{width, height}), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(w_sprite_frames(nullptr, 0), 0);
+    w_sprite_scale(nullptr, 2);
+    w_sprite_animate_pause(nullptr);
+    w_sprite_animate_resume(nullptr);
+    w_sprite_free(nullptr);
+    EXPECT_EQ(w_key_next(), W_KEY_NONE);
+    w_loop();  // not started: returns at once
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Wimbel, ViewerFailuresPrintTheLibraryDiagnosticThenTheirOwnMessage)
@@ -424,7 +728,7 @@ TEST_F(Wimbel, ViewerFailuresPrintTheLibraryDiagnosticThenTheirOwnMessage)
          "libwimbel: " + missing + ": cannot open: No such file or directory\nUnable to open sprite " + missing + "\n"},
         {"dummy", {spr, "3"},
          "libwimbel: " + spr + ": direction 3 has no frames\nUnable to open sprite " + spr + "\n"},
-        {"dummy", {spr, "x"}, ""},  // direction 0 is playable: the viewer runs until it is stopped
+        {"dummy", {spr, "0"}, ""},  // direction 0 is playable: the viewer runs until it is stopped
         {"nosuchdriver", {spr, "1"}, "libwimbel: no display: *\nlibWimbel failed to init\n"},
     };
     for (const auto& c : cases) {
