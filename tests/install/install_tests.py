@@ -139,6 +139,7 @@ MESSAGES = {
     # runs on, which reach the user through it.
     "posebox": (["posebox", "libwimbel", "common"], [
         "Usage: %s <sprite> <direction>",
+        "posebox: direction \"%s\" is not a number from 0 to 31",
         "libWimbel failed to init",
         "Unable to open sprite %s",
         "libwimbel: no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)",

@@ -3,6 +3,8 @@
 // WIMBEL_RECORD. WIMBEL_RECORD_INIT=null and WIMBEL_RECORD_LOAD=null make
 // w_init and w_sprite_load fail; w_loop ends the process with status 0 on
 // pass WIMBEL_RECORD_PASSES (default 3), since the viewer's loop has no end.
+// The sprite it hands out has 24 x 32 cells and two frames in direction 1
+// only; the window is 640 x 480, and no key is ever pressed.
 #include "wimbel.h"
 
 #include <cstdarg>
@@ -73,6 +75,62 @@ void w_sprite_animate_start(w_sprite* sprite)
 void w_sprite_draw(w_sprite* sprite)
 {
     record("w_sprite_draw(%s)", handleName(sprite));
+}
+
+void w_sprite_animate_pause(w_sprite* sprite)
+{
+    record("w_sprite_animate_pause(%s)", handleName(sprite));
+}
+
+void w_sprite_animate_resume(w_sprite* sprite)
+{
+    record("w_sprite_animate_resume(%s)", handleName(sprite));
+}
+
+void w_sprite_scale(w_sprite* sprite, int32_t scale)
+{
+    record("w_sprite_scale(%s, %d)", handleName(sprite), scale);
+}
+
+void w_sprite_cell_size(const w_sprite* sprite, int32_t* width, int32_t* height)
+{
+    record("w_sprite_cell_size(%s)", handleName(sprite));
+    *width = 24;
+    *height = 32;
+}
+
+int32_t w_sprite_frames(const w_sprite* sprite, int32_t direction)
+{
+    record("w_sprite_frames(%s, %d)", handleName(sprite), direction);
+    return direction == 1 ? 2 : 0;
+}
+
+void w_sprite_free(w_sprite* sprite)
+{
+    record("w_sprite_free(%s)", handleName(sprite));
+}
+
+void w_window_title(const char* title)
+{
+    record("w_window_title(\"%s\")", title);
+}
+
+void w_window_resizable(int32_t resizable)
+{
+    record("w_window_resizable(%d)", resizable);
+}
+
+void w_window_size(int32_t* width, int32_t* height)
+{
+    record("w_window_size()");
+    *width = 640;
+    *height = 480;
+}
+
+int32_t w_key_next(void)
+{
+    record("w_key_next()");
+    return W_KEY_NONE;
 }
 
 void w_render_blend_enable(void)
