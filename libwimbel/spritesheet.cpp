@@ -26,8 +26,8 @@ bool checkSpriteFile(const uint8_t* bytes, size_t length, int32_t direction, Spr
     if (sprite.name[0] == '\0')
         return fail(problem, "the sheet name is empty");
     if (sprite.param1 <= 0 || sprite.param2 <= 0)
-        return fail(problem, "cell size " + std::to_string(sprite.param1) + "x" + std::to_string(sprite.param2) +
-                                 " is not positive");
+        return fail(problem, "cell size " + std::to_string(sprite.param1) + "x" +
+                                 std::to_string(sprite.param2) + " is not positive");
     if (direction < 0 || direction >= kSpriteDirections)
         return fail(problem, "direction " + std::to_string(direction) + " is outside 0 to " +
                                  std::to_string(kSpriteDirections - 1));
@@ -41,14 +41,16 @@ bool checkSpriteFile(const uint8_t* bytes, size_t length, int32_t direction, Spr
     for (uint32_t k = 0; k < selected.frameCount; ++k)
         if (selected.frames[k].value1 <= 0)
             return fail(problem, "frame " + std::to_string(k) + " of direction " + std::to_string(direction) +
-                                     " has display time " + std::to_string(selected.frames[k].value1) + " ms");
+                                     " has display time " + std::to_string(selected.frames[k].value1) +
+                                     " ms");
     return true;
 }
 
 std::string sheetPath(const std::string& spritePath, const char* name)
 {
     const size_t slash = spritePath.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : spritePath.substr(0, slash + 1);
+    const std::string directory =
+        slash == std::string::npos ? std::string() : spritePath.substr(0, slash + 1);
     return directory + name + ".png";
 }
 
@@ -114,7 +116,8 @@ uint64_t msUntilCellChange(const SpriteDirection& direction, uint64_t elapsedMs)
     const int frame = frameAndRest(direction, elapsedMs, wait);
     const int32_t cell = direction.frames[frame].value2;
     for (uint32_t step = 1; step < direction.frameCount; ++step) {
-        const SpriteFrame& next = direction.frames[(static_cast<uint32_t>(frame) + step) % direction.frameCount];
+        const SpriteFrame& next =
+            direction.frames[(static_cast<uint32_t>(frame) + step) % direction.frameCount];
         if (next.value2 != cell)
             return wait;
         wait += static_cast<uint64_t>(next.value1);

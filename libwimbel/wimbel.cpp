@@ -24,12 +24,12 @@
 #include <vector>
 
 struct w_sprite {
-    SpriteDirection direction;  // the selected direction's frames
+    SpriteDirection direction;                     // the selected direction's frames
     uint32_t frameCounts[kSpriteDirections] = {};  // of every direction of the file
-    std::string path;           // as loaded, for diagnostics
-    uint64_t serial = 0;        // tells sprites apart that reuse a freed one's memory
+    std::string path;                              // as loaded, for diagnostics
+    uint64_t serial = 0;                           // tells sprites apart that reuse a freed one's memory
     SDL_Texture* texture = nullptr;
-    int columns = 1;            // cells in one row of the sheet
+    int columns = 1;  // cells in one row of the sheet
     int32_t cellWidth = 0;
     int32_t cellHeight = 0;
     int32_t scale = 1;
@@ -66,8 +66,8 @@ struct DrawnCell {
 
 bool sameCell(const DrawnCell& a, const DrawnCell& b)
 {
-    return a.serial == b.serial && SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target) &&
-           a.blend == b.blend;
+    return a.serial == b.serial && SDL_RectEquals(&a.source, &b.source) &&
+           SDL_RectEquals(&a.target, &b.target) && a.blend == b.blend;
 }
 
 bool samePicture(const std::vector<DrawnCell>& a, const std::vector<DrawnCell>& b)
@@ -350,7 +350,8 @@ bool takeEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)
             return true;
-        if (const int32_t key = reportedKey(event.key.keysym.sym); key != W_KEY_NONE && library.keys.size() < kMaxKeys)
+        if (const int32_t key = reportedKey(event.key.keysym.sym);
+            key != W_KEY_NONE && library.keys.size() < kMaxKeys)
             library.keys.push_back(key);
         return false;
     default:
@@ -506,8 +507,8 @@ void w_sprite_draw(w_sprite* sprite)
     if (!sprite || !library.renderer)
         return;
     const int frame = sprite->animating ? frameAt(sprite->direction, elapsedMs(*sprite)) : 0;
-    const CellRect cell =
-        cellRect(sprite->direction.frames[frame].value2, sprite->columns, sprite->cellWidth, sprite->cellHeight);
+    const CellRect cell = cellRect(sprite->direction.frames[frame].value2, sprite->columns, sprite->cellWidth,
+                                   sprite->cellHeight);
     const SDL_Rect source{cell.x, cell.y, cell.width, cell.height};
     const SDL_Rect target{sprite->x, sprite->y, sprite->cellWidth * sprite->scale,
                           sprite->cellHeight * sprite->scale};
@@ -526,7 +527,8 @@ void w_sprite_scale(w_sprite* sprite, int32_t scale)
 {
     if (!sprite)
         return;
-    if (scale < 1 || int64_t{sprite->cellWidth} * scale > INT_MAX || int64_t{sprite->cellHeight} * scale > INT_MAX) {
+    if (scale < 1 || int64_t{sprite->cellWidth} * scale > INT_MAX ||
+        int64_t{sprite->cellHeight} * scale > INT_MAX) {
         diagnose("%s: scale %d does not fit", sprite->path.c_str(), scale);
         return;
     }

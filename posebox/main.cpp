@@ -33,7 +33,7 @@ struct View {
     const char* path;
     w_sprite* sprite;
     int32_t direction;
-    int32_t zoom;    // 0: the largest whole zoom that fits the window
+    int32_t zoom;  // 0: the largest whole zoom that fits the window
     bool paused;
 };
 
@@ -62,8 +62,9 @@ void showTitle(const View& view)
     const char* slash = std::strrchr(view.path, '/');
     const int32_t frames = w_sprite_frames(view.sprite, view.direction);
     const std::string title = std::string(slash ? slash + 1 : view.path) + " - direction " +
-                              std::to_string(view.direction) + " of " + std::to_string(directionsWithFrames(view)) +
-                              " - " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+                              std::to_string(view.direction) + " of " +
+                              std::to_string(directionsWithFrames(view)) + " - " + std::to_string(frames) +
+                              (frames == 1 ? " frame" : " frames");
     w_window_title(title.c_str());
 }
 
@@ -81,7 +82,8 @@ void placeSprite(const View& view)
     int32_t cellWidth = 0, cellHeight = 0, windowWidth = 0, windowHeight = 0;
     w_sprite_cell_size(view.sprite, &cellWidth, &cellHeight);
     w_window_size(&windowWidth, &windowHeight);
-    const int32_t zoom = view.zoom > 0 ? view.zoom : fittingZoom(cellWidth, cellHeight, windowWidth, windowHeight);
+    const int32_t zoom =
+        view.zoom > 0 ? view.zoom : fittingZoom(cellWidth, cellHeight, windowWidth, windowHeight);
     w_sprite_scale(view.sprite, zoom);
     w_sprite_move(view.sprite, (windowWidth - cellWidth * zoom) / 2, (windowHeight - cellHeight * zoom) / 2);
 }
@@ -161,7 +163,8 @@ int main(int argc, char** argv)
     }
     int32_t direction = 0;
     if (!parseDirection(argv[2], direction)) {
-        reportMessage("posebox: direction \"%s\" is not a number from 0 to 31\n", escapedText(argv[2]).c_str());
+        reportMessage("posebox: direction \"%s\" is not a number from 0 to 31\n",
+                      escapedText(argv[2]).c_str());
         return -1;
     }
     if (!w_init("libWimbel posebox", "posebox", 0)) {

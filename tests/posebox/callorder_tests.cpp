@@ -27,8 +27,7 @@ ViewerRun runViewer(const std::vector<std::string>& args, const std::vector<std:
     return viewer;
 }
 
-const std::string kStart =
-    "w_init(\"libWimbel posebox\", \"posebox\", 0)\n";
+const std::string kStart = "w_init(\"libWimbel posebox\", \"posebox\", 0)\n";
 
 // The recorded calls, one a line.
 std::vector<std::string> lines(const std::string& calls)
@@ -77,8 +76,16 @@ TEST(ViewerCalls, DirectionFrom0To31IsPassedUnchangedAnyOtherRefusedBeforeTheLib
         const char* argument;
         const char* passed;  // null: refused
     } cases[] = {
-        {"0", "0"}, {"3", "3"}, {"07", "7"}, {"31", "31"},
-        {"32", nullptr}, {"-3", nullptr}, {"  +12", nullptr}, {"7abc", nullptr}, {"abc", nullptr}, {"", nullptr},
+        {"0", "0"},
+        {"3", "3"},
+        {"07", "7"},
+        {"31", "31"},
+        {"32", nullptr},
+        {"-3", nullptr},
+        {"  +12", nullptr},
+        {"7abc", nullptr},
+        {"abc", nullptr},
+        {"", nullptr},
         {"2147483648", nullptr},
     };
     for (const auto& c : cases) {
@@ -91,8 +98,8 @@ TEST(ViewerCalls, DirectionFrom0To31IsPassedUnchangedAnyOtherRefusedBeforeTheLib
             EXPECT_EQ(viewer.run.err, "Unable to open sprite hero.spr\n");
         } else {
             EXPECT_EQ(viewer.calls, "");
-            EXPECT_EQ(viewer.run.err,
-                      std::string("posebox: direction \"") + c.argument + "\" is not a number from 0 to 31\n");
+            EXPECT_EQ(viewer.run.err, std::string("posebox: direction \"") + c.argument +
+                                          "\" is not a number from 0 to 31\n");
         }
     }
 }
@@ -127,7 +134,8 @@ TEST(ViewerCalls, EveryPassDrawsTheStartedSpriteBetweenBeginAndEnd)
         SCOPED_TRACE("pass " + std::to_string(passes));
         EXPECT_TRUE(started);
         EXPECT_TRUE(blending);
-        EXPECT_EQ(drawing, (std::vector<std::string>{"w_render_begin()", "w_sprite_draw(sprite)", "w_render_end()"}));
+        EXPECT_EQ(drawing,
+                  (std::vector<std::string>{"w_render_begin()", "w_sprite_draw(sprite)", "w_render_end()"}));
         drawing.clear();
         ++passes;
     }

@@ -103,7 +103,8 @@ int scriptedWait(SDL_Event* event, uint32_t ms)
     now = until;
     const uint64_t last = steps.empty() ? 1000 : steps.back().ms;
     if (now > last + 10000) {
-        std::fprintf(stderr, "scriptedviewer: the script ran out at %llu\n", static_cast<unsigned long long>(now));
+        std::fprintf(stderr, "scriptedviewer: the script ran out at %llu\n",
+                     static_cast<unsigned long long>(now));
         std::exit(3);
     }
     return 0;
@@ -120,7 +121,8 @@ void logPresent()
     int left = width, top = height, right = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            const uint8_t* p =
+                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
             if (p[0] == kBackground.r && p[1] == kBackground.g && p[2] == kBackground.b)
                 continue;
             left = x < left ? x : left;
@@ -132,7 +134,8 @@ void logPresent()
     int cell = -1;
     if (right >= 0) {
         const uint8_t* p = &pixels[(static_cast<size_t>((top + bottom) / 2) * static_cast<size_t>(width) +
-                                    static_cast<size_t>((left + right) / 2)) * 4];
+                                    static_cast<size_t>((left + right) / 2)) *
+                                   4];
         cell = cellOfColour(p[0], p[1], p[2]);
     } else {
         left = top = 0;

@@ -35,8 +35,8 @@ protected:
         RunOptions options;
         options.environment = {"SDL_VIDEODRIVER=dummy"};
         options.timeoutSeconds = 20;
-        const RunResult run =
-            runProgram(SCRIPTED_VIEWER, {dir.file("script"), dir.file("log"), dir.file("test.spr"), direction}, options);
+        const RunResult run = runProgram(
+            SCRIPTED_VIEWER, {dir.file("script"), dir.file("log"), dir.file("test.spr"), direction}, options);
         EXPECT_EQ(run.status, 0) << run.err;  // Escape ended the viewer
         EXPECT_EQ(run.err, "");
         return pathExists(dir.file("log")) ? readText(dir.file("log")) : "";
@@ -61,76 +61,75 @@ TEST_F(PoseboxViewer, ShowsEachCellAtItsTimeThroughPausesAndDirectionSwitches)
 {
     // 640 x 480 window, 4 x 4 cells: the largest zoom that fits is 120, a
     // 480 x 480 box centred at 80, 0.
-    const std::string script =
-        "1120 key space\n"   // held 20 ms into cell 2, which has 30 ms left
-        "1620 key space\n"
-        "1700 key right\n"   // to direction 2
-        "1800 key right\n"   // past 3 and 4, which have no frames, to 5
-        "1850 key space\n"   // held 10 ms into its cell 3
-        "1900 key left\n"    // to 2, still held
-        "2000 key 1\n"       // to 1, still held on its first cell
-        "2100 key 3\n"       // no frames: nothing changes
-        "2150 key a\n"       // not a key of the viewer
-        "2200 key space\n"
-        "2390 key escape\n";
+    const std::string script = "1120 key space\n"  // held 20 ms into cell 2, which has 30 ms left
+                               "1620 key space\n"
+                               "1700 key right\n"  // to direction 2
+                               "1800 key right\n"  // past 3 and 4, which have no frames, to 5
+                               "1850 key space\n"  // held 10 ms into its cell 3
+                               "1900 key left\n"   // to 2, still held
+                               "2000 key 1\n"      // to 1, still held on its first cell
+                               "2100 key 3\n"      // no frames: nothing changes
+                               "2150 key a\n"      // not a key of the viewer
+                               "2200 key space\n"
+                               "2390 key escape\n";
     const std::string d1 = "test.spr - direction 1 of 4 - 3 frames";
     const std::string d2 = "test.spr - direction 2 of 4 - 1 frame";
     const std::string d5 = "test.spr - direction 5 of 4 - 2 frames";
-    EXPECT_EQ(play("1", script),
-              presents({
-                  {d1, {"1000 80,0 480x480 cell 4", "1100 80,0 480x480 cell 2", "1650 80,0 480x480 cell 0",
-                        "1680 80,0 480x480 cell 4"}},
-                  {d2, {"1700 80,0 480x480 cell 3"}},
-                  {d5, {"1800 80,0 480x480 cell 1", "1840 80,0 480x480 cell 3"}},
-                  {d2, {"1900 80,0 480x480 cell 3"}},
-                  {d1, {"2000 80,0 480x480 cell 4", "2300 80,0 480x480 cell 2", "2350 80,0 480x480 cell 0",
-                        "2380 80,0 480x480 cell 4"}},
-              }));
+    EXPECT_EQ(play("1", script), presents({
+                                     {d1,
+                                      {"1000 80,0 480x480 cell 4", "1100 80,0 480x480 cell 2",
+                                       "1650 80,0 480x480 cell 0", "1680 80,0 480x480 cell 4"}},
+                                     {d2, {"1700 80,0 480x480 cell 3"}},
+                                     {d5, {"1800 80,0 480x480 cell 1", "1840 80,0 480x480 cell 3"}},
+                                     {d2, {"1900 80,0 480x480 cell 3"}},
+                                     {d1,
+                                      {"2000 80,0 480x480 cell 4", "2300 80,0 480x480 cell 2",
+                                       "2350 80,0 480x480 cell 0", "2380 80,0 480x480 cell 4"}},
+                                 }));
 }
 
 TEST_F(PoseboxViewer, DirectionKeysGoRoundTheDirectionsWithFrames)
 {
-    const std::string script =
-        "1100 key left\n"   // from 0 round to 5, whose cells last 40 and 60 ms
-        "1170 key right\n"  // round to 0
-        "1270 key right\n"
-        "1300 key kp2\n"
-        "1400 key 5\n"
-        "1420 key 0\n"
-        "1500 key 0\n"      // the one shown: nothing changes
-        "1600 key escape\n";
+    const std::string script = "1100 key left\n"   // from 0 round to 5, whose cells last 40 and 60 ms
+                               "1170 key right\n"  // round to 0
+                               "1270 key right\n"
+                               "1300 key kp2\n"
+                               "1400 key 5\n"
+                               "1420 key 0\n"
+                               "1500 key 0\n"  // the one shown: nothing changes
+                               "1600 key escape\n";
     const auto title = [](int direction, const char* frames) {
         return "test.spr - direction " + std::to_string(direction) + " of 4 - " + frames;
     };
-    EXPECT_EQ(play("0", script), presents({
-                                     {title(0, "1 frame"), {"1000 80,0 480x480 cell 1"}},
-                                     {title(5, "2 frames"), {"1100 80,0 480x480 cell 1", "1140 80,0 480x480 cell 3"}},
-                                     {title(0, "1 frame"), {"1170 80,0 480x480 cell 1"}},
-                                     {title(1, "3 frames"), {"1270 80,0 480x480 cell 4"}},
-                                     {title(2, "1 frame"), {"1300 80,0 480x480 cell 3"}},
-                                     {title(5, "2 frames"), {"1400 80,0 480x480 cell 1"}},
-                                     {title(0, "1 frame"), {"1420 80,0 480x480 cell 1"}},
-                                 }));
+    EXPECT_EQ(play("0", script),
+              presents({
+                  {title(0, "1 frame"), {"1000 80,0 480x480 cell 1"}},
+                  {title(5, "2 frames"), {"1100 80,0 480x480 cell 1", "1140 80,0 480x480 cell 3"}},
+                  {title(0, "1 frame"), {"1170 80,0 480x480 cell 1"}},
+                  {title(1, "3 frames"), {"1270 80,0 480x480 cell 4"}},
+                  {title(2, "1 frame"), {"1300 80,0 480x480 cell 3"}},
+                  {title(5, "2 frames"), {"1400 80,0 480x480 cell 1"}},
+                  {title(0, "1 frame"), {"1420 80,0 480x480 cell 1"}},
+              }));
 }
 
 TEST_F(PoseboxViewer, SpriteStaysCentredAtTheLargestWholeZoomThatFitsUntilZoomed)
 {
     // Direction 0 shows cell 1 only; the box is clipped to the window.
-    const std::string script =
-        "1050 size 3 3\n"      // smaller than a cell: 1x, at least
-        "1060 key minus\n"     // below 1x: refused, nothing changes
-        "1100 size 300 200\n"  // 50x
-        "1200 key plus\n"      // 51x, larger than the window
-        "1300 key minus\n"
-        "1400 key minus\n"     // 49x
-        "1500 size 640 480\n"  // zoomed by hand: stays 49x
-        "1600 key equals\n"    // 50x
-        "1700 key escape\n";
-    EXPECT_EQ(play("0", script), presents({{"test.spr - direction 0 of 4 - 1 frame",
-                                            {"1000 80,0 480x480 cell 1", "1050 0,0 3x3 cell 1",
-                                             "1100 50,0 200x200 cell 1", "1200 48,0 204x200 cell 1",
-                                             "1300 50,0 200x200 cell 1", "1400 52,2 196x196 cell 1",
-                                             "1500 222,142 196x196 cell 1", "1600 220,140 200x200 cell 1"}}}));
+    const std::string script = "1050 size 3 3\n"      // smaller than a cell: 1x, at least
+                               "1060 key minus\n"     // below 1x: refused, nothing changes
+                               "1100 size 300 200\n"  // 50x
+                               "1200 key plus\n"      // 51x, larger than the window
+                               "1300 key minus\n"
+                               "1400 key minus\n"     // 49x
+                               "1500 size 640 480\n"  // zoomed by hand: stays 49x
+                               "1600 key equals\n"    // 50x
+                               "1700 key escape\n";
+    EXPECT_EQ(play("0", script),
+              presents({{"test.spr - direction 0 of 4 - 1 frame",
+                         {"1000 80,0 480x480 cell 1", "1050 0,0 3x3 cell 1", "1100 50,0 200x200 cell 1",
+                          "1200 48,0 204x200 cell 1", "1300 50,0 200x200 cell 1", "1400 52,2 196x196 cell 1",
+                          "1500 222,142 196x196 cell 1", "1600 220,140 200x200 cell 1"}}}));
 }
 
 TEST_F(PoseboxViewer, NothingIsPresentedWhileNothingChanges)
@@ -142,11 +141,11 @@ TEST_F(PoseboxViewer, NothingIsPresentedWhileNothingChanges)
     const struct {
         int at;
         int cell;
-    } changes[] = {{0, 4}, {100, 2}, {150, 0}, {180, 4}, {280, 2}, {330, 0}, {360, 4},
-                   {460, 2}, {510, 0}, {540, 4}, {640, 2}, {690, 0}, {720, 4}, {820, 2},
-                   {870, 0}, {900, 4}, {1000, 2}};
+    } changes[] = {{0, 4},   {100, 2}, {150, 0}, {180, 4}, {280, 2}, {330, 0}, {360, 4}, {460, 2}, {510, 0},
+                   {540, 4}, {640, 2}, {690, 0}, {720, 4}, {820, 2}, {870, 0}, {900, 4}, {1000, 2}};
     for (const auto& change : changes)
-        expected += std::to_string(1000 + change.at) + " test.spr - direction 1 of 4 - 3 frames | 80,0 480x480 cell " +
+        expected += std::to_string(1000 + change.at) +
+                    " test.spr - direction 1 of 4 - 3 frames | 80,0 480x480 cell " +
                     std::to_string(change.cell) + "\n";
     EXPECT_EQ(play("1", "2010 key space\n3010 key escape\n"), expected);
 }
@@ -159,9 +158,9 @@ TEST(PoseboxCommandLine, DirectionIsAWholeNumberFrom0To31)
         const char* direction;
         bool accepted;
     } cases[] = {
-        {"0", true}, {"31", true}, {"07", true}, {"9", true},
-        {"left", false}, {"32", false}, {"-1", false}, {"", false}, {" 3", false}, {"3 ", false},
-        {"+3", false}, {"3.0", false}, {"0x1", false}, {"100", false}, {"99999999999999999999", false},
+        {"0", true},     {"31", true},   {"07", true},   {"9", true},    {"left", false},
+        {"32", false},   {"-1", false},  {"", false},    {" 3", false},  {"3 ", false},
+        {"+3", false},   {"3.0", false}, {"0x1", false}, {"100", false}, {"99999999999999999999", false},
         {"1\n2", false},
     };
     for (const auto& c : cases) {
@@ -173,8 +172,10 @@ TEST(PoseboxCommandLine, DirectionIsAWholeNumberFrom0To31)
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, "");
         if (c.accepted) {
-            EXPECT_EQ(run.err, "libwimbel: " + missing + ": cannot open: No such file or directory\n"
-                               "Unable to open sprite " + missing + "\n");
+            EXPECT_EQ(run.err, "libwimbel: " + missing +
+                                   ": cannot open: No such file or directory\n"
+                                   "Unable to open sprite " +
+                                   missing + "\n");
         } else {
             // Refused before the library starts: no line of the library's.
             std::string shown = c.direction;

@@ -100,8 +100,7 @@ TEST_F(Wimbel, DrawsTheCellOfTheCurrentFrameAtItsTime)
         uint64_t at;  // ms after the start
         int cell;
     } timeline[] = {
-        {0, 4}, {99, 4}, {100, 2}, {149, 2}, {150, 0}, {179, 0},
-        {180, 4}, {280, 2}, {180 * 1000 + 155, 0},
+        {0, 4}, {99, 4}, {100, 2}, {149, 2}, {150, 0}, {179, 0}, {180, 4}, {280, 2}, {180 * 1000 + 155, 0},
     };
     for (const auto& step : timeline) {
         SCOPED_TRACE("at " + std::to_string(step.at) + " ms");
@@ -192,10 +191,11 @@ TEST_F(Wimbel, UnusableSpritesGiveNullWithOneDiagnostic)
         std::string path;
         std::string messageStart;
     } unreadable[] = {
-        {dir.file("missing.spr"), "libwimbel: " + dir.file("missing.spr") + ": cannot open: No such file or directory\n"},
+        {dir.file("missing.spr"),
+         "libwimbel: " + dir.file("missing.spr") + ": cannot open: No such file or directory\n"},
         {dir.file("folder.spr"), "libwimbel: " + dir.file("folder.spr") + ": not a regular file\n"},
-        {dir.file("nosheet/test.spr"),
-         "libwimbel: " + dir.file("nosheet/test.spr") + ": cannot load the sheet " + dir.file("nosheet/sheet.png") + ": "},
+        {dir.file("nosheet/test.spr"), "libwimbel: " + dir.file("nosheet/test.spr") +
+                                           ": cannot load the sheet " + dir.file("nosheet/sheet.png") + ": "},
     };
     ASSERT_EQ(mkdir(dir.file("nosheet").c_str(), 0755), 0);
     writeSprite(dir.file("nosheet/test.spr"), good);
@@ -274,7 +274,8 @@ TEST_F(Wimbel, HeadlessFallbackIsNoDisplay)
     // SDL's probes of the display systems may print lines of their own;
     // the library's diagnostic is one line, the last.
     EXPECT_EQ(started, nullptr);
-    const std::string ours = "libwimbel: no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)\n";
+    const std::string ours =
+        "libwimbel: no display (set SDL_VIDEODRIVER=offscreen or dummy to run without one)\n";
     ASSERT_GE(err.size(), ours.size());
     EXPECT_EQ(err.substr(err.size() - ours.size()), ours);
     EXPECT_EQ(err.find("libwimbel:"), err.size() - ours.size()) << err;
@@ -500,7 +501,13 @@ TEST_F(WimbelLoop, WaitsForKeysAndRedrawsAfterLostContentWithoutPresentingAnUnch
         {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), true},
         {"resized", windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), true},
         {"restored", windowEvent(SDL_WINDOWEVENT_RESTORED), true},
-        {"render targets reset", [] { SDL_Event e{}; e.type = SDL_RENDER_TARGETS_RESET; return e; }(), true},
+        {"render targets reset",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_RENDER_TARGETS_RESET;
+             return e;
+         }(),
+         true},
     };
     const auto draw = [&] {
         w_render_begin();
@@ -513,7 +520,8 @@ TEST_F(WimbelLoop, WaitsForKeysAndRedrawsAfterLostContentWithoutPresentingAnUnch
         // Arrives two seconds on, after events that are not its business:
         // the loop sleeps through them in slices of at most 100 ms.
         const uint64_t at = testNow + 2000;
-        scriptedEvents = {{testNow + 500, keyEvent(SDLK_a)}, {testNow + 700, windowEvent(SDL_WINDOWEVENT_MOVED)},
+        scriptedEvents = {{testNow + 500, keyEvent(SDLK_a)},
+                          {testNow + 700, windowEvent(SDL_WINDOWEVENT_MOVED)},
                           {at, c.event}};
         waits.clear();
         presentsSeen = 0;
@@ -579,10 +587,21 @@ TEST_F(WimbelLoop, ReportsKeysInTheOrderPressed)
         SDL_Keycode key;
         int32_t reported;  // W_KEY_NONE: not reported
     } keys[] = {
-        {SDLK_LEFT, W_KEY_LEFT}, {SDLK_RIGHT, W_KEY_RIGHT}, {SDLK_SPACE, W_KEY_SPACE},
-        {SDLK_PLUS, W_KEY_PLUS}, {SDLK_EQUALS, W_KEY_PLUS}, {SDLK_KP_PLUS, W_KEY_PLUS},
-        {SDLK_MINUS, W_KEY_MINUS}, {SDLK_KP_MINUS, W_KEY_MINUS}, {SDLK_0, '0'}, {SDLK_9, '9'},
-        {SDLK_KP_0, '0'}, {SDLK_KP_1, '1'}, {SDLK_KP_9, '9'}, {SDLK_a, W_KEY_NONE}, {SDLK_UP, W_KEY_NONE},
+        {SDLK_LEFT, W_KEY_LEFT},
+        {SDLK_RIGHT, W_KEY_RIGHT},
+        {SDLK_SPACE, W_KEY_SPACE},
+        {SDLK_PLUS, W_KEY_PLUS},
+        {SDLK_EQUALS, W_KEY_PLUS},
+        {SDLK_KP_PLUS, W_KEY_PLUS},
+        {SDLK_MINUS, W_KEY_MINUS},
+        {SDLK_KP_MINUS, W_KEY_MINUS},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_KP_0, '0'},
+        {SDLK_KP_1, '1'},
+        {SDLK_KP_9, '9'},
+        {SDLK_a, W_KEY_NONE},
+        {SDLK_UP, W_KEY_NONE},
     };
     std::vector<int32_t> expected;
     for (const auto& k : keys) {
@@ -623,7 +642,7 @@ TEST_F(Wimbel, PausedAnimationRunsOnFromWhereItWasHeld)
         void (*action)(w_sprite*);
         int cell;
     } timeline[] = {
-        {120, w_sprite_animate_pause, 2},   // 20 ms into cell 2's 50
+        {120, w_sprite_animate_pause, 2},  // 20 ms into cell 2's 50
         {400, nullptr, 2},
         {400, w_sprite_animate_pause, 2},   // pausing again changes nothing
         {500, w_sprite_animate_resume, 2},  // 30 ms of cell 2 left
@@ -633,7 +652,7 @@ TEST_F(Wimbel, PausedAnimationRunsOnFromWhereItWasHeld)
         {600, w_sprite_animate_resume, 4},  // not paused: no effect
         {660, nullptr, 2},
         {700, w_sprite_animate_pause, 2},
-        {800, w_sprite_animate_start, 4},   // starts again, running
+        {800, w_sprite_animate_start, 4},  // starts again, running
         {900, nullptr, 2},
     };
     for (const auto& step : timeline) {
@@ -650,7 +669,7 @@ TEST_F(Wimbel, SpriteAndWindowCalls)
     ASSERT_NE(w_init("test", "test", 0), nullptr);
     SpriteFile file = testSprite();
     file.directions[7].frameCount = 9;  // more than a direction holds
-    file.param2 = 2;  // the sheet's 8 rows make 4 rows of cells
+    file.param2 = 2;                    // the sheet's 8 rows make 4 rows of cells
     writeSprite(dir.file("wide.spr"), file);
     w_sprite* sprite = w_sprite_load(dir.file("wide.spr").c_str(), 1, 2);
     ASSERT_NE(sprite, nullptr);
@@ -724,9 +743,12 @@ TEST_F(Wimbel, ViewerFailuresPrintTheLibraryDiagnosticThenTheirOwnMessage)
         std::vector<std::string> args;
         std::string err;  // a trailing "*" stands for SDL's own text up to the line end
     } cases[] = {
-        {"dummy", {missing, "0"},
-         "libwimbel: " + missing + ": cannot open: No such file or directory\nUnable to open sprite " + missing + "\n"},
-        {"dummy", {spr, "3"},
+        {"dummy",
+         {missing, "0"},
+         "libwimbel: " + missing + ": cannot open: No such file or directory\nUnable to open sprite " +
+             missing + "\n"},
+        {"dummy",
+         {spr, "3"},
          "libwimbel: " + spr + ": direction 3 has no frames\nUnable to open sprite " + spr + "\n"},
         {"dummy", {spr, "0"}, ""},  // direction 0 is playable: the viewer runs until it is stopped
         {"nosuchdriver", {spr, "1"}, "libwimbel: no display: *\nlibWimbel failed to init\n"},
