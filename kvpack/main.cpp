@@ -7,6 +7,7 @@
 #include "outputfile.h"
 #include "table.h"
 #include "tableformat.h"
+#include "workpool.h"
 
 #include <cstdio>
 #include <vector>
@@ -26,8 +27,12 @@ const CommandSpec kCommand = {
     "Compiles every section file of a directory into one table file.",
     "  <source directory>  the directory of section files\n"
     "  <output filename>   the table file to write\n",
-    {},
+    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"}},
 };
+
+// More threads than sections gain nothing; the bound keeps a typo from
+// asking the system for millions of threads.
+constexpr unsigned kMaxJobs = 1024;
 
 }  // namespace
 
@@ -37,6 +42,9 @@ int main(int argc, char** argv)
     int status = 0;
     if (!parseCommandLine(kCommand, argc, argv, line, status))
         return status;
+    unsigned jobs = 1;
+    if (!numberOption(line, "--jobs", 1, kMaxJobs, availableCores(), jobs))
+        return -1;
     // From here on the run sees the arguments without the options.
     argc = line.argc;
     argv = line.argv.data();
@@ -81,7 +89,9 @@ int main(int argc, char** argv)
 
     // A section that fails ends the run: the table would lack it. The
     // previous output stays as it was.
-    const int sections = compileDirectory(sourceDirectory, entries, table);
+    WorkPool workers;
+    startWorkPool(workers, jobs);
+    const int sections = compileDirectory(sourceDirectory, entries, workers, table);
     if (table.failed)
         return failWrite(table);
     if (sections < 0)

@@ -37,6 +37,66 @@ void fillHeader(CompiledSection& section, const std::string& name, size_t entryC
                 std::min(name.size(), kSectionNameSize - 1));
 }
 
+// Turns the section text into the strings block in place and builds its
+// index: everything a record needs but the compression.
+CompileResult indexSectionText(std::vector<uint8_t>& text, size_t length, size_t& entryCount,
+                               size_t& stringsLength, std::vector<uint8_t>& index)
+{
+    if (holdsMarkBytes(text.data(), length))
+        return CompileResult::markBytes;
+    stringsLength = tokeniseSection(text.data(), length, entryCount);
+    if (!scanIndex(text.data(), stringsLength, entryCount, index))
+        return CompileResult::noMemory;
+    return CompileResult::ok;
+}
+
+PackedBlock packBlock(const uint8_t* data, size_t length)
+{
+    PackedBlock block;
+    block.result = deflateWhole(data, length, block.stream);
+    return block;
+}
+
+// The stream of a block handed to the pool, once it is done; false after
+// the compressor's message when there is none.
+bool takeBlock(std::future<PackedBlock>& job, size_t length, std::vector<uint8_t>& stream)
+{
+    // The pool had no memory to take the job.
+    if (!job.valid())
+        return reportDeflateResult(DeflateResult::noMemory, length);
+    PackedBlock block = job.get();
+    if (!reportDeflateResult(block.result, length))
+        return false;
+    stream = std::move(block.stream);
+    return true;
+}
+
+void reportSectionMessage(SectionMessage message, const std::string& name)
+{
+    switch (message) {
+    case SectionMessage::none:
+        break;
+    case SectionMessage::unableToOpen:
+        reportMessage(kUnableToOpenSection, name.c_str());
+        break;
+    case SectionMessage::noMemory:
+        reportMessage("Unable to compile section %s: not enough memory\n", name.c_str());
+        break;
+    case SectionMessage::markBytes:
+        reportMessage("Unable to compile section %s: it holds a byte 0x00 or 0x01\n", name.c_str());
+        break;
+    }
+}
+
+PendingSection failedSection(const std::string& name, SectionMessage message)
+{
+    PendingSection section;
+    section.name = name;
+    section.outcome = SectionResult::failed;
+    section.message = message;
+    return section;
+}
+
 }  // namespace
 
 bool holdsMarkBytes(const uint8_t* text, size_t length)
@@ -133,9 +193,9 @@ bool scanIndex(uint8_t* text, size_t length, size_t entryCount, std::vector<uint
     return true;
 }
 
-bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
+bool reportDeflateResult(DeflateResult result, size_t length)
 {
-    switch (deflateWhole(data, length, block)) {
+    switch (result) {
     case DeflateResult::ok:
         return true;
     case DeflateResult::initFailed:
@@ -152,16 +212,20 @@ bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
     return false;
 }
 
+bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
+{
+    return reportDeflateResult(deflateWhole(data, length, block), length);
+}
+
 CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text,
                                  size_t length, CompiledSection& section)
 {
-    if (holdsMarkBytes(text.data(), length))
-        return CompileResult::markBytes;
     size_t entryCount = 0;
-    const size_t stringsLength = tokeniseSection(text.data(), length, entryCount);
+    size_t stringsLength = 0;
     std::vector<uint8_t> index;
-    if (!scanIndex(text.data(), stringsLength, entryCount, index))
-        return CompileResult::noMemory;
+    const CompileResult indexed = indexSectionText(text, length, entryCount, stringsLength, index);
+    if (indexed != CompileResult::ok)
+        return indexed;
     if (!deflateBlock(text.data(), stringsLength, section.packedStrings) ||
         !deflateBlock(index.data(), index.size(), section.packedIndex))
         return CompileResult::deflateFailed;
@@ -186,59 +250,87 @@ bool sectionNameFits(const std::string& name)
     return name.size() < kSectionNameSize;
 }
 
-SectionResult compileSection(const std::string& directory, const DirEntry& entry,
-                             OutputFile& table)
+PendingSection startSection(const std::string& directory, const DirEntry& entry,
+                            const OutputFile& table, WorkPool& pool)
 {
-    const char* name = entry.name.c_str();
+    PendingSection section;
+    section.name = entry.name;
     // Anything but a regular file (a subdirectory, a FIFO, a device, a
     // dangling link) is never opened, so the walk can neither block nor
     // read a device; it is reported and left out.
     if (!entry.isRegular) {
-        reportMessage(kUnableToOpenSection, name);
-        return SectionResult::skipped;
+        section.message = SectionMessage::unableToOpen;
+        return section;
     }
     struct stat info {};
     FILE* file = openRegularFile(joinPath(directory, entry.name).c_str(), info);
-    if (!file) {
-        reportMessage(kUnableToOpenSection, name);
-        return SectionResult::failed;
-    }
+    if (!file)
+        return failedSection(entry.name, SectionMessage::unableToOpen);
     // The table file may lie in the source directory; it is never a section.
     if (isOutputFile(table, info.st_dev, info.st_ino)) {
         std::fclose(file);
-        return SectionResult::skipped;
+        return section;
     }
     std::vector<uint8_t> text;
     size_t length = 0;
     const ReadResult read = readSectionText(file, static_cast<size_t>(info.st_size), text, length);
     std::fclose(file);
-    if (read == ReadResult::readError) {
-        reportMessage(kUnableToOpenSection, name);
-        return SectionResult::failed;
-    }
-    if (read == ReadResult::noMemory) {
-        reportMessage("Unable to compile section %s: not enough memory\n", name);
-        return SectionResult::failed;
-    }
+    if (read == ReadResult::readError)
+        return failedSection(entry.name, SectionMessage::unableToOpen);
+    if (read == ReadResult::noMemory)
+        return failedSection(entry.name, SectionMessage::noMemory);
 
-    CompiledSection section;
-    switch (compileSectionText(entry.name, text, length, section)) {
+    std::vector<uint8_t> index;
+    switch (indexSectionText(text, length, section.entryCount, section.stringsLength, index)) {
     case CompileResult::ok:
         break;
     case CompileResult::markBytes:
-        reportMessage("Unable to compile section %s: it holds a byte 0x00 or 0x01\n", name);
-        return SectionResult::failed;
+        return failedSection(entry.name, SectionMessage::markBytes);
     case CompileResult::noMemory:
-        reportMessage("Unable to compile section %s: not enough memory\n", name);
-        return SectionResult::failed;
-    case CompileResult::deflateFailed:
-        return SectionResult::failed;  // the compressor has said why
+    case CompileResult::deflateFailed:  // nothing is compressed yet
+        return failedSection(entry.name, SectionMessage::noMemory);
     }
+    // Each block is its own job: the index block of a large section takes
+    // the longer, and the two overlap. The jobs own what they compress and
+    // release it as soon as they are done.
+    section.indexLength = index.size();
+    const size_t stringsLength = section.stringsLength;
+    section.strings = submitJob(pool, [text = std::move(text), stringsLength]() {
+        return packBlock(text.data(), stringsLength);
+    });
+    section.index = submitJob(pool, [index = std::move(index)]() {
+        return packBlock(index.data(), index.size());
+    });
+    section.outcome = SectionResult::written;
+    return section;
+}
+
+SectionResult finishSection(PendingSection& section, OutputFile& table)
+{
+    if (section.outcome != SectionResult::written) {
+        reportSectionMessage(section.message, section.name);
+        return section.outcome;
+    }
+    // The strings block is reported first, and a failed one leaves the
+    // index block unreported, as when the two are made one after the other.
+    CompiledSection record;
+    if (!takeBlock(section.strings, section.stringsLength, record.packedStrings) ||
+        !takeBlock(section.index, section.indexLength, record.packedIndex))
+        return SectionResult::failed;  // the compressor has said why
+    fillHeader(record, section.name, section.entryCount, section.stringsLength);
     // Nothing reaches the table file before both blocks are compressed.
-    if (!writeOutput(table, section.header, kSectionHeaderSize) ||
-        !writeOutput(table, section.packedStrings.data(), section.packedStrings.size()) ||
-        !writeOutput(table, section.packedIndex.data(), section.packedIndex.size()))
+    if (!writeOutput(table, record.header, kSectionHeaderSize) ||
+        !writeOutput(table, record.packedStrings.data(), record.packedStrings.size()) ||
+        !writeOutput(table, record.packedIndex.data(), record.packedIndex.size()))
         return SectionResult::failed;
-    reportMessage(kWroteSection, name);
+    reportMessage(kWroteSection, section.name.c_str());
     return SectionResult::written;
+}
+
+SectionResult compileSection(const std::string& directory, const DirEntry& entry,
+                             OutputFile& table)
+{
+    WorkPool here;  // without workers: both blocks are made on this thread
+    PendingSection section = startSection(directory, entry, table, here);
+    return finishSection(section, table);
 }

@@ -6,10 +6,13 @@
 #include "dirlist.h"
 #include "outputfile.h"
 #include "tableformat.h"
+#include "workpool.h"
+#include "zblock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,10 @@ bool scanIndex(uint8_t* text, size_t length, size_t entryCount, std::vector<uint
 // On failure prints the compressor's message and returns false.
 bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block);
 
+// Prints the compressor's message for a block of length bytes that did not
+// compress; true (and silent) when result is ok.
+bool reportDeflateResult(DeflateResult result, size_t length);
+
 // Compiles the section text text[0, length) into section; text must hold
 // length + 1 bytes and is used as the working buffer. Prints only the
 // compressor's messages.
@@ -66,6 +73,42 @@ enum class SectionResult {
               // (reported), or a failed write, which leaves table marked failed
 };
 
-// Compiles the listed entry of directory and appends its record to table.
+// What a section that was left out or failed before compression says.
+enum class SectionMessage { none, unableToOpen, noMemory, markBytes };
+
+// One compressed block as a job of the pool hands it back.
+struct PackedBlock {
+    DeflateResult result = DeflateResult::noMemory;
+    std::vector<uint8_t> stream;
+};
+
+// A listed entry on its way into the table: opened, read and indexed on the
+// thread that walks the listing while the pool compresses its two blocks.
+// Nothing is printed before the entry's turn in the listing's order comes,
+// so the messages are those of a walk that does one entry after the other.
+struct PendingSection {
+    std::string name;
+    // written while the blocks are compressed (a record may still fail to
+    // come of them); skipped or failed with the message below.
+    SectionResult outcome = SectionResult::skipped;
+    SectionMessage message = SectionMessage::none;
+    size_t entryCount = 0;
+    size_t stringsLength = 0;
+    size_t indexLength = 0;
+    std::future<PackedBlock> strings;
+    std::future<PackedBlock> index;
+};
+
+// Opens, reads and indexes the listed entry of directory and hands its two
+// blocks to pool. Prints nothing; finishSection says what there is to say.
+PendingSection startSection(const std::string& directory, const DirEntry& entry,
+                            const OutputFile& table, WorkPool& pool);
+
+// Waits for the blocks of section, prints its message and appends its
+// record to table. A failed write leaves table marked failed.
+SectionResult finishSection(PendingSection& section, OutputFile& table);
+
+// Compiles the listed entry of directory and appends its record to table,
+// all on the calling thread.
 SectionResult compileSection(const std::string& directory, const DirEntry& entry,
                              OutputFile& table);

@@ -7,7 +7,9 @@
 #include "section.h"
 #include "tableformat.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <sys/stat.h>
 #include <vector>
 
@@ -41,11 +43,29 @@ bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPat
     return true;
 }
 
-int compileDirectory(const char* path, const std::vector<DirEntry>& entries, OutputFile& table)
+int compileDirectory(const char* path, const std::vector<DirEntry>& entries, WorkPool& pool,
+                     OutputFile& table)
 {
+    // The walk reads ahead of the section it writes so that the pool always
+    // has blocks to compress; the window bounds the sections held in memory.
+    // Without workers the window is one section: each is read, compressed
+    // and written before the next is opened.
+    const size_t window = std::max<size_t>(1, 2 * workerCount(pool));
+    std::deque<PendingSection> pending;
+    size_t next = 0;
+    bool stopped = false;  // a section failed before its blocks were handed over
     int written = 0;
-    for (const DirEntry& entry : entries) {
-        switch (compileSection(path, entry, table)) {
+    while (!pending.empty() || (!stopped && next < entries.size())) {
+        if (!stopped && next < entries.size() && pending.size() < window) {
+            pending.push_back(startSection(path, entries[next++], table, pool));
+            stopped = pending.back().outcome == SectionResult::failed;
+            continue;
+        }
+        // The sections before a failed one are written first, in order, so
+        // the messages are those of a walk that stops at the failure.
+        const SectionResult result = finishSection(pending.front(), table);
+        pending.pop_front();
+        switch (result) {
         case SectionResult::written:
             ++written;
             break;

@@ -4,6 +4,7 @@
 
 #include "dirlist.h"
 #include "outputfile.h"
+#include "workpool.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,7 +22,9 @@ bool patchSectionCount(OutputFile& table, uint32_t sectionCount);
 bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPath);
 
 // Appends one SectionRecord for every listed entry of the directory at path
-// that compiles, in the listing's order. Returns the number of records
-// written, or -1 at the first section that fails (after its message) or the
-// first failed write, which leaves table marked failed.
-int compileDirectory(const char* path, const std::vector<DirEntry>& entries, OutputFile& table);
+// that compiles, in the listing's order, with their blocks compressed by
+// pool; records and messages are those of a walk on one thread. Returns the
+// number of records written, or -1 at the first section that fails (after
+// its message) or the first failed write, which leaves table marked failed.
+int compileDirectory(const char* path, const std::vector<DirEntry>& entries, WorkPool& pool,
+                     OutputFile& table);
