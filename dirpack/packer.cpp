@@ -71,11 +71,16 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // it is still the file measured here.
     // A regular file that cannot be read fails the run: the archive would
     // lack it.
+    // It is opened, not only checked for permission, since some files
+    // refuse to be read whatever their mode says.
     const std::string path = joinPath(source.directory, entry.name);
-    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    struct stat opened {};
+    const int probe = openRegularDescriptor(path.c_str(), opened);
+    if (probe < 0) {
         reportMessage(kUnableToOpenSection, entry.name.c_str());
         return false;
     }
+    close(probe);
     const uint64_t size = static_cast<uint64_t>(entry.size);
     if (size >= fileSizeLimit) {
         reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
