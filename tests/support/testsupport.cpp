@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <algorithm>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,8 +32,19 @@ std::string sourcePath(const std::string& relative)
     return std::string(source ? source : WIMBEL_SOURCE_DIR) + "/" + relative;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options)
+namespace {
+
+// When to send a signal to a running program: once a temporary file with
+// the prefix appears in the watched folder, or after a delay.
+struct SignalPlan {
+    int signalNumber = 0;
+    int watch = -1;  // an inotify descriptor watching the folder
+    std::string prefix;
+    long afterMs = -1;
+};
+
+RunResult runPlanned(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options, SignalPlan plan)
 {
     RunResult result;
     int outPipe[2], errPipe[2];
@@ -76,7 +90,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {plan.watch, POLLIN, 0}};
     int open = 2;
     char buffer[4096];
     while (open > 0) {
@@ -89,9 +103,29 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
             kill(pid, SIGKILL);
             break;
         }
-        const int ready = poll(fds, 2, static_cast<int>(leftMs));
+        if (plan.afterMs >= 0 && !result.signalled && elapsedMs >= plan.afterMs) {
+            kill(pid, plan.signalNumber);
+            result.signalled = true;
+        }
+        long waitMs = leftMs;
+        if (plan.afterMs >= 0 && !result.signalled)
+            waitMs = std::min(waitMs, plan.afterMs - elapsedMs);
+        const int ready = poll(fds, 3, static_cast<int>(waitMs));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (fds[2].fd >= 0 && (fds[2].revents & POLLIN)) {
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = read(fds[2].fd, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && std::string(event->name).rfind(plan.prefix, 0) == 0 &&
+                    !result.signalled) {
+                    kill(pid, plan.signalNumber);
+                    result.signalled = true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -105,9 +139,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
             }
         }
     }
-    for (auto& fd : fds)
-        if (fd.fd >= 0)
-            close(fd.fd);
+    for (int i = 0; i < 2; ++i)
+        if (fds[i].fd >= 0)
+            close(fds[i].fd);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))
@@ -115,6 +149,72 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     else if (WIFSIGNALED(status))
         result.status = -WTERMSIG(status);
     return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options)
+{
+    return runPlanned(program, args, options, SignalPlan());
+}
+
+RunResult runUntilTemporaryFile(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& output, int signalNumber,
+                                const RunOptions& options)
+{
+    const size_t slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash);
+    SignalPlan plan;
+    plan.signalNumber = signalNumber;
+    plan.prefix = "." + output.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    plan.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (plan.watch < 0 || inotify_add_watch(plan.watch, folder.c_str(), IN_CREATE) < 0)
+        throw std::runtime_error("inotify failed");
+    RunResult result = runPlanned(program, args, options, plan);
+    close(plan.watch);
+    return result;
+}
+
+RunResult runSignalledAfter(const std::string& program, const std::vector<std::string>& args,
+                            int milliseconds, int signalNumber, const RunOptions& options)
+{
+    SignalPlan plan;
+    plan.signalNumber = signalNumber;
+    plan.afterMs = milliseconds;
+    return runPlanned(program, args, options, plan);
+}
+
+std::vector<RunResult> runConcurrently(const std::string& program,
+                                       const std::vector<std::vector<std::string>>& argLists,
+                                       const RunOptions& options)
+{
+    std::vector<RunResult> results(argLists.size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < argLists.size(); ++i)
+        runs.emplace_back([&, i] { results[i] = runProgram(program, argLists[i], options); });
+    for (std::thread& run : runs)
+        run.join();
+    return results;
+}
+
+bool makeUnreadableFile(const std::string& path, std::string& why)
+{
+    if (geteuid() != 0) {
+        writeText(path, "k\tv\n");
+        return chmod(path.c_str(), 0) == 0;
+    }
+    for (const char* attribute : {"/sys/bus/pci/rescan", "/sys/bus/nd/drivers_probe"}) {
+        struct stat info {};
+        const int fd = open(attribute, O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        else if (errno == EACCES && stat(attribute, &info) == 0 && S_ISREG(info.st_mode) &&
+                 info.st_size > 0)
+            return symlink(attribute, path.c_str()) == 0;
+    }
+    why = "running as root, and no write-only kernel attribute to stand for an unreadable file";
+    return false;
 }
 
 TempDir::TempDir()

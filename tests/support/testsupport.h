@@ -13,6 +13,7 @@ struct RunResult {
     bool timedOut = false;
     std::string out;
     std::string err;
+    bool signalled = false;  // runUntilTemporaryFile or runSignalledAfter sent its signal
 };
 
 struct RunOptions {
@@ -30,6 +31,30 @@ std::string sourcePath(const std::string& relative);
 // Runs program with args (argv[0] is the program path), capturing both streams.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = RunOptions());
+
+// Runs program as runProgram does and sends it signalNumber as soon as a
+// temporary file of output (see temporaryFilesOf) appears in output's
+// folder, which is watched from before the start.
+RunResult runUntilTemporaryFile(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& output, int signalNumber,
+                                const RunOptions& options = RunOptions());
+
+// Runs program as runProgram does and sends it signalNumber once it has run
+// for milliseconds.
+RunResult runSignalledAfter(const std::string& program, const std::vector<std::string>& args,
+                            int milliseconds, int signalNumber,
+                            const RunOptions& options = RunOptions());
+
+// Runs program once for each argument list, all at the same time.
+std::vector<RunResult> runConcurrently(const std::string& program,
+                                       const std::vector<std::vector<std::string>>& argLists,
+                                       const RunOptions& options = RunOptions());
+
+// Makes path a regular file that the tests' user cannot open for reading:
+// a file without read permission, or for root (who reads any file) a link
+// to a write-only kernel attribute. False, with the reason, where neither
+// can be had.
+bool makeUnreadableFile(const std::string& path, std::string& why);
 
 // A fresh scratch directory, removed with everything in it at the end of scope.
 struct TempDir {
