@@ -329,8 +329,8 @@ bool outputMayReplace(const char* path, const OutputFormat& format,
             close(fd);
     }
     if (!holdsFormat) {
-        reportMessage("%s exists and is not %s; it is left alone (remove it first if it is "
-                      "yours)\n",
+        // One literal, so that the message can be found as it is printed.
+        reportMessage("%s exists and is not %s; it is left alone (remove it first if it is yours)\n",
                       path, format.kind);
         return false;
     }

@@ -34,9 +34,9 @@ bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPat
         const bool isOutput =
             outputExists && entry.device == output.st_dev && entry.inode == output.st_ino;
         if (entry.isRegular && !isOutput && !sectionNameFits(entry.name)) {
-            reportMessage("Unable to compile section %s: its name is longer than the %zu bytes "
-                          "a section name may have\n",
-                          entry.name.c_str(), kSectionNameSize - 1);
+            reportMessage(
+                "Unable to compile section %s: its name is longer than the %zu bytes a section name may have\n",
+                entry.name.c_str(), kSectionNameSize - 1);
             return false;
         }
     }
