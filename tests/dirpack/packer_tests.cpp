@@ -55,7 +55,7 @@ SourceListing sortedListing(const char* directory)
 
 }  // namespace
 
-TEST(ArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
+TEST(DirpackArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
 {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
@@ -95,7 +95,7 @@ TEST(ArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
 // The entries are written before any contents are copied; a file that is not
 // the one they describe must fail the run rather than give an archive whose
 // offsets and sizes do not match its data.
-TEST(PackerPasses, FileChangedBetweenThePassesFailsTheRun)
+TEST(DirpackPackerPasses, FileChangedBetweenThePassesFailsTheRun)
 {
     struct Case {
         const char* name;
@@ -144,7 +144,7 @@ TEST(PackerPasses, FileChangedBetweenThePassesFailsTheRun)
 
 // Files are gathered into chunks: small ones share a chunk, large ones span
 // several. Whatever the chunk holds at a fault, the outcome is told apart.
-TEST(CopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
+TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
 {
     TempDir dir;
     Bytes large(300000);
@@ -215,7 +215,7 @@ TEST(CopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
     }
 }
 
-TEST(ArchiveLimits, WholeArchiveStaysBelowTwoGiB)
+TEST(DirpackArchiveLimits, WholeArchiveStaysBelowTwoGiB)
 {
     const uint64_t limit = uint64_t{1} << 31;
     struct Case {

@@ -101,7 +101,7 @@ const GrammarCase kGrammarCases[] = {
     {"empty lines have no effect", "\n\nk\tv\n\n", "k\0v\0\0"s, {{107, 0, 2}}},
 };
 
-TEST(SectionGrammar, TextBecomesStringsBlockAndIndex)
+TEST(KvpackSectionGrammar, TextBecomesStringsBlockAndIndex)
 {
     for (const GrammarCase& c : kGrammarCases) {
         SCOPED_TRACE(c.label);
@@ -114,7 +114,7 @@ TEST(SectionGrammar, TextBecomesStringsBlockAndIndex)
     }
 }
 
-TEST(SectionGrammar, KeysAndValuesAreFoundThroughTheIndex)
+TEST(KvpackSectionGrammar, KeysAndValuesAreFoundThroughTheIndex)
 {
     const Compiled compiled = compile("name\tHero\n# stats\nhp\t12\nspeech\tHi<there\n");
     ASSERT_EQ(compiled.result, CompileResult::ok);
@@ -131,7 +131,7 @@ TEST(SectionGrammar, KeysAndValuesAreFoundThroughTheIndex)
     }
 }
 
-TEST(SectionRecord, ItemsSectionMatchesTheHandComputedRecord)
+TEST(KvpackSectionRecord, ItemsSectionMatchesTheHandComputedRecord)
 {
     const std::string strings = "sword\0" "12\0" "shield\0" "7\0\0"s;
     const std::string index =
@@ -155,7 +155,7 @@ TEST(SectionRecord, ItemsSectionMatchesTheHandComputedRecord)
     EXPECT_EQ(Bytes(compiled.record.begin() + 48, compiled.record.begin() + 50), (Bytes{0x78, 0xDA}));
 }
 
-TEST(SectionRecord, EmptySectionStillGetsARecord)
+TEST(KvpackSectionRecord, EmptySectionStillGetsARecord)
 {
     const Compiled compiled = compile("", "empty");
     ASSERT_EQ(compiled.result, CompileResult::ok);
@@ -167,7 +167,7 @@ TEST(SectionRecord, EmptySectionStillGetsARecord)
     EXPECT_EQ(compiled.record, expected);
 }
 
-TEST(SectionRecord, NegativeKeyHashIsStoredInTwosComplement)
+TEST(KvpackSectionRecord, NegativeKeyHashIsStoredInTwosComplement)
 {
     const Compiled compiled = compile("\xC3\xA9\tv\n");
     ASSERT_EQ(compiled.result, CompileResult::ok);
@@ -178,7 +178,7 @@ TEST(SectionRecord, NegativeKeyHashIsStoredInTwosComplement)
     EXPECT_EQ(Bytes(index.begin(), index.begin() + 4), (Bytes{0xFF, 0xFF, 0xFF, 0x6C}));
 }
 
-TEST(SectionRecord, NameIsCutToThirtyOneBytesAndNulPadded)
+TEST(KvpackSectionRecord, NameIsCutToThirtyOneBytesAndNulPadded)
 {
     const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
     const struct {
@@ -200,7 +200,7 @@ TEST(SectionRecord, NameIsCutToThirtyOneBytesAndNulPadded)
     }
 }
 
-TEST(SectionText, MarkBytesAnywhereAreRefused)
+TEST(KvpackSectionText, MarkBytesAnywhereAreRefused)
 {
     for (const std::string& text : {"a\0b\tc\n"s, "k\tv\x01\n"s, "# \x01 in a comment\n"s, "\0"s}) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -208,7 +208,7 @@ TEST(SectionText, MarkBytesAnywhereAreRefused)
     }
 }
 
-TEST(IndexScan, NeverWritesBeyondTheAllocatedEntries)
+TEST(KvpackIndexScan, NeverWritesBeyondTheAllocatedEntries)
 {
     // More marks than entries: the scan must stop recording at entryCount.
     uint8_t text[] = {'a', kTabMark, 'b', kValueEnd, 'c', kTabMark, 'd', kValueEnd, kTabMark, 0};
@@ -219,7 +219,7 @@ TEST(IndexScan, NeverWritesBeyondTheAllocatedEntries)
         EXPECT_NE(b, kTabMark) << "every TAB mark becomes a NUL";
 }
 
-TEST(DeflateBlock, TooLargeInputReportsItsLength)
+TEST(KvpackDeflateBlock, TooLargeInputReportsItsLength)
 {
     // The compressor refuses blocks whose length a 32-bit word cannot hold
     // before it touches the data.
@@ -231,7 +231,7 @@ TEST(DeflateBlock, TooLargeInputReportsItsLength)
     EXPECT_TRUE(block.empty());
 }
 
-TEST(SectionFile, ReadStopsAtTheLengthTakenAtOpen)
+TEST(KvpackSectionFile, ReadStopsAtTheLengthTakenAtOpen)
 {
     TempDir dir;
     writeText(dir.file("grows"), std::string(100, 'x'));
@@ -271,7 +271,7 @@ SectionFileRun compileEntry(const TempDir& dir, const DirEntry& entry)
     return run;
 }
 
-TEST(SectionFile, EntriesThatCannotBeReadFailOrAreSkippedAndLeaveTheTableUnchanged)
+TEST(KvpackSectionFile, EntriesThatCannotBeReadFailOrAreSkippedAndLeaveTheTableUnchanged)
 {
     TempDir dir;
     writeText(dir.file("marks"), "k\tv\x01\n"s);
@@ -304,7 +304,7 @@ TEST(SectionFile, EntriesThatCannotBeReadFailOrAreSkippedAndLeaveTheTableUnchang
     }
 }
 
-TEST(SectionFile, ReadableSectionIsAppendedAndReported)
+TEST(KvpackSectionFile, ReadableSectionIsAppendedAndReported)
 {
     TempDir dir;
     writeText(dir.file("items"), "sword\t12\nshield\t7\n");

@@ -117,7 +117,7 @@ Decoded decodeLayer(const std::string& layerXml, size_t tileCount)
 
 }  // namespace
 
-TEST(Base64, DecodesGroupsAndSlidesPastOtherCharacters)
+TEST(MapbakeBase64, DecodesGroupsAndSlidesPastOtherCharacters)
 {
     // Twelve bytes from "AQAAAAIAAAA=": the padded group still yields three bytes.
     EXPECT_EQ(base64Of("AQAAAAIAAAA="), (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 0}));
@@ -138,7 +138,7 @@ TEST(Base64, DecodesGroupsAndSlidesPastOtherCharacters)
         EXPECT_EQ(base64Of(c.text), c.bytes) << c.text;
 }
 
-TEST(Base64, NeverLooksPastTheGivenLength)
+TEST(MapbakeBase64, NeverLooksPastTheGivenLength)
 {
     const char text[] = "TWFuTWFu";
     Bytes out;
@@ -146,7 +146,7 @@ TEST(Base64, NeverLooksPastTheGivenLength)
     EXPECT_EQ(out, (Bytes{'M', 'a', 'n'}));
 }
 
-TEST(Decompress, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
+TEST(MapbakeDecompress, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
 {
     for (const auto& method : kCompressions) {
         for (size_t size : {size_t{0}, size_t{100}, size_t{65536}, size_t{262144}, size_t{300001}}) {
@@ -183,7 +183,7 @@ TEST(Decompress, GrowsInStepsAndStopsAtWhatTheLayerNeeds)
     }
 }
 
-TEST(Decompress, BombIsCutAtTheLimit)
+TEST(MapbakeDecompress, BombIsCutAtTheLimit)
 {
     const Bytes zeros(64 << 20, 0);
     for (const auto& method : kCompressions) {
@@ -206,7 +206,7 @@ TEST(Decompress, BombIsCutAtTheLimit)
     }
 }
 
-TEST(Decompress, CutStreamGivesWhatCameBeforeAndDamagedGivesNothing)
+TEST(MapbakeDecompress, CutStreamGivesWhatCameBeforeAndDamagedGivesNothing)
 {
     Bytes data(50000);
     for (size_t i = 0; i < data.size(); ++i)
@@ -271,7 +271,7 @@ TEST(Decompress, CutStreamGivesWhatCameBeforeAndDamagedGivesNothing)
     }
 }
 
-TEST(Decompress, ZstdWindowIsBoundedByTheLayer)
+TEST(MapbakeDecompress, ZstdWindowIsBoundedByTheLayer)
 {
     // A frame that asks for a 128 MiB window before it gives anything is
     // refused for a small layer instead of being given the memory.
@@ -298,7 +298,7 @@ TEST(Decompress, ZstdWindowIsBoundedByTheLayer)
     EXPECT_EQ(out, data);
 }
 
-TEST(Csv, ParsesFieldsAsTheEditorWritesThem)
+TEST(MapbakeCsv, ParsesFieldsAsTheEditorWritesThem)
 {
     const struct {
         const char* text;
@@ -324,7 +324,7 @@ TEST(Csv, ParsesFieldsAsTheEditorWritesThem)
     EXPECT_FALSE(parseCsvValues("1,4294967296", values, 10));
 }
 
-TEST(LayerData, DecodesEachSupportedForm)
+TEST(MapbakeLayerData, DecodesEachSupportedForm)
 {
     const std::vector<uint32_t> tiles = {1, 2, 0x80000003, 65536, 0, 7};
     const Bytes raw = tileBytes(tiles);
@@ -366,7 +366,7 @@ TEST(LayerData, DecodesEachSupportedForm)
     }
 }
 
-TEST(LayerData, RefusesUnsupportedAndUnusableData)
+TEST(MapbakeLayerData, RefusesUnsupportedAndUnusableData)
 {
     const Bytes raw = tileBytes({1, 2});
     Bytes damagedGzip = gzipLevel9(raw);
@@ -441,7 +441,7 @@ TEST(LayerData, RefusesUnsupportedAndUnusableData)
     }
 }
 
-TEST(LayerData, EmptyLayerDecodesInEveryForm)
+TEST(MapbakeLayerData, EmptyLayerDecodesInEveryForm)
 {
     // Found by the fuzzer: a layer of 0 tiles with no data text at all.
     const std::string emptyZstd = base64Encode(zstdFrame({}));
@@ -459,7 +459,7 @@ TEST(LayerData, EmptyLayerDecodesInEveryForm)
     }
 }
 
-TEST(LayerData, MultiLineBase64DecodesOnlyItsFirstLine)
+TEST(MapbakeLayerData, MultiLineBase64DecodesOnlyItsFirstLine)
 {
     // Text arrives split at white space: the second line is another text node.
     Decoded d = decodeLayer("<layer><data encoding=\"base64\">AQAAAA==\nAgAAAA==</data></layer>", 2);

@@ -109,7 +109,7 @@ Bytes bombOf(const char* compression)
 // One 6 x 4 map, saved by the editor in each of its six layer formats:
 // every one gives the same map file, byte for byte, with the tiles the CSV
 // text shows.
-TEST(EditorLayerForms, EverySixFormsGiveTheSameMapFile)
+TEST(MapbakeEditorLayerForms, EverySixFormsGiveTheSameMapFile)
 {
     TempDir dir;
     const RunResult csv = mapbake({editorMap("layers-csv.tmx"), dir.file("csv.wmap")});
@@ -168,7 +168,7 @@ TEST(EditorLayerForms, EverySixFormsGiveTheSameMapFile)
 
 // Damaged and cut streams in an editor-made map, and the forms mapbake does
 // not read: one line naming the map and the layer, no output.
-TEST(EditorLayerForms, DamagedCutAndUnknownDataIsRefusedInOneLine)
+TEST(MapbakeEditorLayerForms, DamagedCutAndUnknownDataIsRefusedInOneLine)
 {
     const std::string gzipMap = readText(editorMap("layers-gzip.tmx"));
     const std::string zstdMap = readText(editorMap("layers-zstd.tmx"));
@@ -232,7 +232,7 @@ TEST(EditorLayerForms, DamagedCutAndUnknownDataIsRefusedInOneLine)
 
 // A gzip or zstd stream that would fill 256 MiB, in a layer of one tile: the
 // layer takes its four bytes and the run ends as usual.
-TEST(EditorLayerForms, DecompressionBombsAreCutAtTheLayer)
+TEST(MapbakeEditorLayerForms, DecompressionBombsAreCutAtTheLayer)
 {
     for (const char* compression : {"gzip", "zstd"}) {
         const Bytes bomb = bombOf(compression);
@@ -250,7 +250,7 @@ TEST(EditorLayerForms, DecompressionBombsAreCutAtTheLayer)
 
 // Layer sizes whose products do not fit 32 or even 64 bits are refused as
 // too large, never wrapped round to a size that fits.
-TEST(EditorLayerForms, OversizedLayersAreRefused)
+TEST(MapbakeEditorLayerForms, OversizedLayersAreRefused)
 {
     const struct {
         int64_t width;

@@ -50,7 +50,7 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 }  // namespace
 
-TEST(MapFile, MapWithoutChildrenByteForByte)
+TEST(MapbakeMapFile, MapWithoutChildrenByteForByte)
 {
     std::string err;
     const Bytes file = convert(std::string(kDeclaration) +
@@ -77,7 +77,7 @@ TEST(MapFile, MapWithoutChildrenByteForByte)
     EXPECT_EQ(file[49], 0xDA);
 }
 
-TEST(MapFile, OneLayerMapByteForByte)
+TEST(MapbakeMapFile, OneLayerMapByteForByte)
 {
     // A 2 x 1 isometric layer of a 64 x 32 tileset with tiles 0 and 1, one
     // property on tile 1 and one object.
@@ -122,7 +122,7 @@ TEST(MapFile, OneLayerMapByteForByte)
     EXPECT_EQ(at, file.size());
 }
 
-TEST(MapFile, ExampleMapDecodesWhole)
+TEST(MapbakeMapFile, ExampleMapDecodesWhole)
 {
     const Bytes file = convert(readText(sourcePath("examples/mapbake/village.tmx")));
     const DecodedMap map = decode(file);
@@ -158,7 +158,7 @@ TEST(MapFile, ExampleMapDecodesWhole)
               (MapPropertyList{{"locked", "false"}, {"key", "brass"}, {"NAME", "chest"}, {"TYPE", "loot"}}));
 }
 
-TEST(MapFile, LayersWithoutATilesetAndSharedTables)
+TEST(MapbakeMapFile, LayersWithoutATilesetAndSharedTables)
 {
     const Bytes file = convert(std::string(kDeclaration) +
         "<map orientation=\"staggered\" tilewidth=\"16\" tileheight=\"12\">"
@@ -181,7 +181,7 @@ TEST(MapFile, LayersWithoutATilesetAndSharedTables)
     EXPECT_EQ(map.layers[2].tiles, (std::vector<uint32_t>{1, 2}));  // both less the first tile's firstGid
 }
 
-TEST(MapFile, TilePropertyTableNamesEachTilesFirstRun)
+TEST(MapbakeMapFile, TilePropertyTableNamesEachTilesFirstRun)
 {
     // Refs: 0 a=1, 1 end (tile 0, first element); 2 end (tile 1, no
     // properties); 3 b=2, 4 end (tile 0, second element); 5 NAME=g, 6 end;
@@ -200,7 +200,7 @@ TEST(MapFile, TilePropertyTableNamesEachTilesFirstRun)
     EXPECT_EQ(mapPropertyList(map, 0), (MapPropertyList{{"a", "1"}}));
 }
 
-TEST(MapFile, CompressBlockCompletesStreamsThatDoNotShrink)
+TEST(MapbakeMapFile, CompressBlockCompletesStreamsThatDoNotShrink)
 {
     Bytes noise(100000);
     uint32_t x = 12345;
@@ -218,7 +218,7 @@ TEST(MapFile, CompressBlockCompletesStreamsThatDoNotShrink)
     EXPECT_EQ(block, kEmptyStream);
 }
 
-TEST(MapFile, ManyPropertiesAndObjectsRoundTrip)
+TEST(MapbakeMapFile, ManyPropertiesAndObjectsRoundTrip)
 {
     std::string xml = std::string(kDeclaration) +
                       "<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\"><properties>";

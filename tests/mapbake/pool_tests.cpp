@@ -20,7 +20,7 @@ bool isTerminator(const PropertyRef& ref)
 
 }  // namespace
 
-TEST(PropertyPool, AddRefStoresStringsBackToBack)
+TEST(MapbakePropertyPool, AddRefStoresStringsBackToBack)
 {
     ConverterState state;
     initConverterState(state, "in.tmx");
@@ -45,7 +45,7 @@ TEST(PropertyPool, AddRefStoresStringsBackToBack)
     EXPECT_EQ(poolText(state), std::string("a\0bc\0\0\0a\0bc\0", 12));
 }
 
-TEST(PropertyPool, ReadPropertiesTakesOnlyPropertyElements)
+TEST(MapbakePropertyPool, ReadPropertiesTakesOnlyPropertyElements)
 {
     XmlTree tree = loadXml(
         "<properties>\n"
@@ -73,7 +73,7 @@ TEST(PropertyPool, ReadPropertiesTakesOnlyPropertyElements)
     EXPECT_TRUE(empty.indices.empty());
 }
 
-TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
+TEST(MapbakePropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
 {
     // The editor writes a value with line breaks as the element's content.
     XmlTree tree = loadXml(
@@ -123,7 +123,7 @@ TEST(PropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
 
 // Outside property elements the documents load exactly as without a type
 // callback: the same nodes, types, text and white space flags.
-TEST(PropertyPool, OnlyPropertyContentLoadsDifferently)
+TEST(MapbakePropertyPool, OnlyPropertyContentLoadsDifferently)
 {
     const std::string documents[] = {
         readText(sourcePath("examples/mapbake/village.tmx")),
@@ -161,7 +161,7 @@ TEST(PropertyPool, OnlyPropertyContentLoadsDifferently)
     }
 }
 
-TEST(PropertyPool, NumberAttributesReadAsAtoiDoes)
+TEST(MapbakePropertyPool, NumberAttributesReadAsAtoiDoes)
 {
     XmlTree tree = loadXml("<e a=\"32px\" b=\"12.7\" c=\"  -5\" d=\"px\" f=\"+7\" "
                            "g=\"99999999999\" h=\"-99999999999\"/>");

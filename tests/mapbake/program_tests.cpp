@@ -31,7 +31,7 @@ void expectMapFile(const std::string& path)
 
 }  // namespace
 
-TEST(Command, NoArgumentPrintsBannerAndUsageOnOneLine)
+TEST(MapbakeCommand, NoArgumentPrintsBannerAndUsageOnOneLine)
 {
     const RunResult r = mapbake({});
     EXPECT_EQ(r.status, 255);
@@ -43,7 +43,7 @@ TEST(Command, NoArgumentPrintsBannerAndUsageOnOneLine)
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
-TEST(Command, OutputNameFromTheInputName)
+TEST(MapbakeCommand, OutputNameFromTheInputName)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"level.tmx", "level.wmap"},         {"maps/a.tmx.bak", "maps/a.wmap"},
@@ -64,7 +64,7 @@ TEST(Command, OutputNameFromTheInputName)
     expectMapFile(dir.file("maps/a.wmap"));
 }
 
-TEST(Command, SecondArgumentIsTheOutputAndAThirdIsIgnored)
+TEST(MapbakeCommand, SecondArgumentIsTheOutputAndAThirdIsIgnored)
 {
     TempDir dir;
     writeText(dir.file("in.tmx"), kSmallMap);
@@ -75,7 +75,7 @@ TEST(Command, SecondArgumentIsTheOutputAndAThirdIsIgnored)
     EXPECT_FALSE(pathExists(dir.file("third")));
 }
 
-TEST(Command, DocumentErrorsLeaveNoOutput)
+TEST(MapbakeCommand, DocumentErrorsLeaveNoOutput)
 {
     const struct {
         const char* name;
@@ -109,7 +109,7 @@ TEST(Command, DocumentErrorsLeaveNoOutput)
     }
 }
 
-TEST(Command, MalformedXmlGetsMiniXmlsDiagnosticAndOurs)
+TEST(MapbakeCommand, MalformedXmlGetsMiniXmlsDiagnosticAndOurs)
 {
     TempDir dir;
     writeText(dir.file("bad.tmx"), "<?xml version=\"1.0\"?>\n<map><layer></map>\n");
@@ -120,7 +120,7 @@ TEST(Command, MalformedXmlGetsMiniXmlsDiagnosticAndOurs)
     EXPECT_FALSE(pathExists(dir.file("out.wmap")));
 }
 
-TEST(Command, FailedInputLeavesAnExistingOutputUnchanged)
+TEST(MapbakeCommand, FailedInputLeavesAnExistingOutputUnchanged)
 {
     TempDir dir;
     writeText(dir.file("in.tmx"), "<?xml version=\"1.0\"?>\n<map tilewidth=\"1\" tileheight=\"1\"/>");
@@ -129,7 +129,7 @@ TEST(Command, FailedInputLeavesAnExistingOutputUnchanged)
     EXPECT_EQ(readText(dir.file("out.wmap")), "previous");
 }
 
-TEST(Command, MapElementFoundWithoutTheUsualLayout)
+TEST(MapbakeCommand, MapElementFoundWithoutTheUsualLayout)
 {
     const std::string map = "<map orientation=\"orthogonal\" tilewidth=\"4\" tileheight=\"4\">\n"
                             " <properties><property name=\"p\" value=\"1\"/></properties>\n</map>\n";
@@ -150,7 +150,7 @@ TEST(Command, MapElementFoundWithoutTheUsualLayout)
     }
 }
 
-TEST(Faults, OutputThatCannotBeWritten)
+TEST(MapbakeFaults, OutputThatCannotBeWritten)
 {
     TempDir dir;
     writeText(dir.file("in.tmx"), kSmallMap);
@@ -166,7 +166,7 @@ TEST(Faults, OutputThatCannotBeWritten)
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-TEST(Faults, FullDiskRemovesThePartialFile)
+TEST(MapbakeFaults, FullDiskRemovesThePartialFile)
 {
     TempDir dir;
     writeText(dir.file("in.tmx"), kSmallMap);
@@ -178,7 +178,7 @@ TEST(Faults, FullDiskRemovesThePartialFile)
     EXPECT_FALSE(pathExists(dir.file("out.wmap")));
 }
 
-TEST(Faults, DeviceOutputIsWrittenAndLeftInPlace)
+TEST(MapbakeFaults, DeviceOutputIsWrittenAndLeftInPlace)
 {
     TempDir dir;
     writeText(dir.file("in.tmx"), kSmallMap);
@@ -189,7 +189,7 @@ TEST(Faults, DeviceOutputIsWrittenAndLeftInPlace)
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST(Faults, DecompressionBombInALayerIsCut)
+TEST(MapbakeFaults, DecompressionBombInALayerIsCut)
 {
     // 256 MiB of zeros compress to a few hundred KiB; the 1 x 1 layer needs 4 bytes.
     const size_t size = size_t{256} << 20;
@@ -233,7 +233,7 @@ TEST(Faults, DecompressionBombInALayerIsCut)
     expectMapFile(dir.file("out.wmap"));
 }
 
-TEST(Faults, DeeplyNestedDocumentAndManyProperties)
+TEST(MapbakeFaults, DeeplyNestedDocumentAndManyProperties)
 {
     std::string deep = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\">"
                        "<properties><property name=\"a\" value=\"b\">";
@@ -261,7 +261,7 @@ TEST(Faults, DeeplyNestedDocumentAndManyProperties)
 // Documents the fuzzer found. Mini-XML loses nodes of its own on both (a
 // document it rejects, text after the root element); the run must still end
 // as it should. Its leak reports are kept out with the fuzzing suppressions.
-TEST(Faults, FuzzFoundDocuments)
+TEST(MapbakeFaults, FuzzFoundDocuments)
 {
     RunOptions options;
     options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};

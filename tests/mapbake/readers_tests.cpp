@@ -76,7 +76,7 @@ std::string csvLayer(const std::string& name, int w, int h, const std::string& c
 
 }  // namespace
 
-TEST(MapWalk, OrientationTileSizeAndGeneratorProperty)
+TEST(MapbakeMapWalk, OrientationTileSizeAndGeneratorProperty)
 {
     auto w = walk("", "orientation=\"isometric\" tilewidth=\"32px\" tileheight=\"12.7\"");
     ASSERT_TRUE(w->ok) << w->err;
@@ -90,7 +90,7 @@ TEST(MapWalk, OrientationTileSizeAndGeneratorProperty)
     EXPECT_EQ(walk("")->state.header[kOrientationWord], kOrthogonal);
 }
 
-TEST(MapWalk, MapPropertiesRunWhereTheirElementStands)
+TEST(MapbakeMapWalk, MapPropertiesRunWhereTheirElementStands)
 {
     auto w = walk(csvLayer("a", 1, 1, "0") +
                   "<properties><property name=\"x\" value=\"1\"/><property name=\"y\" value=\"2\"/></properties>" +
@@ -107,7 +107,7 @@ TEST(MapWalk, MapPropertiesRunWhereTheirElementStands)
     EXPECT_EQ(s.mapProperties.indices[4], 8);
 }
 
-TEST(Tilesets, TileCountAndTileLists)
+TEST(MapbakeTilesets, TileCountAndTileLists)
 {
     auto w = walk("<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">"
                   "<tile id=\"0\"><properties><property name=\"early\" value=\"x\"/></properties></tile>"
@@ -137,7 +137,7 @@ TEST(Tilesets, TileCountAndTileLists)
     EXPECT_EQ(s.refs.size(), 8u);  // with the map's two; nothing of the ignored tiles
 }
 
-TEST(Layers, BoundToTheTilesetOfTheirFirstTile)
+TEST(MapbakeLayers, BoundToTheTilesetOfTheirFirstTile)
 {
     ConverterState s;
     initConverterState(s, "in.tmx");
@@ -168,7 +168,7 @@ TEST(Layers, BoundToTheTilesetOfTheirFirstTile)
     }
 }
 
-TEST(Layers, NamePropertiesAndCollisionFold)
+TEST(MapbakeLayers, NamePropertiesAndCollisionFold)
 {
     auto w = walk(kTilesets +
                   csvLayer("ground", 3, 2, "1,2,3,4,5,6",
@@ -189,7 +189,7 @@ TEST(Layers, NamePropertiesAndCollisionFold)
     EXPECT_EQ(s.layers[1].tilesetIndex, -1);
 }
 
-TEST(Objects, PositionInTilesLayerAndProperties)
+TEST(MapbakeObjects, PositionInTilesLayerAndProperties)
 {
     auto w = walk("<objectgroup><object name=\"early\" x=\"40\" y=\"70\"/></objectgroup>" + kTilesets +
                   csvLayer("ground", 1, 1, "1") + csvLayer("collision", 1, 1, "0") +
@@ -215,7 +215,7 @@ TEST(Objects, PositionInTilesLayerAndProperties)
     EXPECT_EQ(s.objects[2].x, 0);  // the editor leaves out a position of 0
 }
 
-TEST(Readers, RefuseInputTheMapFileCannotBeMadeFrom)
+TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
 {
     const std::string ts = "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
     const struct {
@@ -274,7 +274,7 @@ TEST(Readers, RefuseInputTheMapFileCannotBeMadeFrom)
     }
 }
 
-TEST(Readers, MixedLayerWarnsOnceAndIsKept)
+TEST(MapbakeReaders, MixedLayerWarnsOnceAndIsKept)
 {
     auto w = walk(kTilesets + csvLayer("m", 3, 1, "1,257,2"));
     ASSERT_TRUE(w->ok);

@@ -50,7 +50,7 @@ std::string mapWith(const std::string& tileset)
 // The same map with its tilesets in files (one in a sibling folder, one
 // beside it whose image has no size) and embedded gives the same bytes,
 // wherever the converter is started from.
-TEST(ExternalTilesets, ConvertExactlyAsTheSameTilesetsInline)
+TEST(MapbakeExternalTilesets, ConvertExactlyAsTheSameTilesetsInline)
 {
     TempDir dir;
     const Bytes inline_ = convertFile(fixture("maps/level-inline.tmx"), dir.file("inline.wmap"));
@@ -101,7 +101,7 @@ TEST(ExternalTilesets, ConvertExactlyAsTheSameTilesetsInline)
 
 // The other things the editor writes: a multi-line map property between two
 // others, an object without a name.
-TEST(ExternalTilesets, EditorMapPropertiesAndObjects)
+TEST(MapbakeExternalTilesets, EditorMapPropertiesAndObjects)
 {
     TempDir dir;
     const DecodedMap map = decode(convertFile(fixture("maps/level.tmx"), dir.file("out.wmap")));
@@ -119,7 +119,7 @@ TEST(ExternalTilesets, EditorMapPropertiesAndObjects)
 
 // Every tileset file that cannot be used ends the run with one line that
 // names the map, the path as written and the reason, and leaves no output.
-TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
+TEST(MapbakeExternalTilesets, UnusableTilesetFilesAreRefused)
 {
     TempDir dir;
     mkdir(dir.file("folder.tsx").c_str(), 0755);
@@ -182,7 +182,7 @@ TEST(ExternalTilesets, UnusableTilesetFilesAreRefused)
 
 // An inline tileset whose image has no size takes it from the image file,
 // relative to the map.
-TEST(ExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
+TEST(MapbakeExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
 {
     TempDir dir;
     mkdir(dir.file("art").c_str(), 0755);
@@ -197,7 +197,7 @@ TEST(ExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
 
 // A collection of images has no tileset image: its layers convert with an
 // empty tile property table, and one warning says what is not carried.
-TEST(ExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
+TEST(MapbakeExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
 {
     TempDir dir;
     writeText(dir.file("map.tmx"),
@@ -216,7 +216,7 @@ TEST(ExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
     EXPECT_EQ(map.layers[0].tiles, (std::vector<uint32_t>{0, 1}));
 }
 
-TEST(ExternalTilesets, BundledExampleKeepsItsTilesetInAFile)
+TEST(MapbakeExternalTilesets, BundledExampleKeepsItsTilesetInAFile)
 {
     TempDir dir;
     const DecodedMap map =

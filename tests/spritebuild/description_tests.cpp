@@ -274,7 +274,7 @@ const DescriptionCase descriptionCases[] = {
      }},
 };
 
-TEST(Description, StoresWhatEachLineSays)
+TEST(SpritebuildDescription, StoresWhatEachLineSays)
 {
     for (const DescriptionCase& c : descriptionCases) {
         SCOPED_TRACE(c.label);
@@ -284,7 +284,7 @@ TEST(Description, StoresWhatEachLineSays)
     }
 }
 
-TEST(Description, CrLfLineEndsGiveTheSameRecord)
+TEST(SpritebuildDescription, CrLfLineEndsGiveTheSameRecord)
 {
     for (const DescriptionCase& c : descriptionCases) {
         SCOPED_TRACE(c.label);
@@ -308,7 +308,7 @@ struct IntegerCase {
     uint32_t line;     // line of the first unread character
 };
 
-TEST(Description, IntegersAreReadAsPercentIReadsThem)
+TEST(SpritebuildDescription, IntegersAreReadAsPercentIReadsThem)
 {
     const IntegerCase cases[] = {
         {"42 x", Scan::matched, 42, " x", 1},

@@ -31,7 +31,7 @@ std::string jsonOf(Write write)
 
 }  // namespace
 
-TEST(InflateExactly, TellsEveryWayABlockCanMissItsLength)
+TEST(FormatsInflateExactly, TellsEveryWayABlockCanMissItsLength)
 {
     const Bytes hello = compressLevel9("hello, world");
     std::vector<uint8_t> withTrailer = hello;
@@ -64,7 +64,7 @@ TEST(InflateExactly, TellsEveryWayABlockCanMissItsLength)
     }
 }
 
-TEST(InflateExactly, MemoryFollowsTheBlockNotTheLengthItClaims)
+TEST(FormatsInflateExactly, MemoryFollowsTheBlockNotTheLengthItClaims)
 {
     // A length read from a damaged file must not allocate on its own (the
     // sanitizer build fails an allocation of a terabyte), and a small
@@ -80,7 +80,7 @@ TEST(InflateExactly, MemoryFollowsTheBlockNotTheLengthItClaims)
     EXPECT_LT(out.capacity(), size_t{16} << 20);
 }
 
-TEST(BoundedReads, WordsInBothOrdersStopAtTheEnd)
+TEST(FormatsBoundedReads, WordsInBothOrdersStopAtTheEnd)
 {
     const std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05};
     uint32_t value = 0;
@@ -94,7 +94,7 @@ TEST(BoundedReads, WordsInBothOrdersStopAtTheEnd)
     EXPECT_FALSE(hasBytes(viewOf(bytes), 4, UINT64_MAX));
 }
 
-TEST(EscapedText, KeepsCharactersAndEscapesWhatWouldBreakTheLine)
+TEST(FormatsEscapedText, KeepsCharactersAndEscapesWhatWouldBreakTheLine)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"plain name.txt", "plain name.txt"},
@@ -111,7 +111,7 @@ TEST(EscapedText, KeepsCharactersAndEscapesWhatWouldBreakTheLine)
         EXPECT_EQ(escapedText(text), shown) << shown;
 }
 
-TEST(JsonWriter, NestsEscapesAndStaysValidOnAnyBytes)
+TEST(FormatsJsonWriter, NestsEscapesAndStaysValidOnAnyBytes)
 {
     const std::string text = jsonOf([](JsonWriter& w) {
         jsonBeginObject(w);

@@ -43,7 +43,7 @@ Bytes villageMap(const TempDir& dir)
 
 }  // namespace
 
-TEST(MapDecode, HandWrittenFileFieldByField)
+TEST(FormatsMapFileReader, HandWrittenFileFieldByField)
 {
     const Bytes file = assemble(smallMap());
     ASSERT_EQ(file.size(), smallMapAt::end);
@@ -92,7 +92,7 @@ TEST(MapDecode, HandWrittenFileFieldByField)
     EXPECT_EQ(mapPropertyList(map, l.tileProperties[1]), (MapPropertyList{{"w", "t"}}));
 }
 
-TEST(MapDecode, EmptyMapWithoutLayersOrObjects)
+TEST(FormatsMapFileReader, EmptyMapWithoutLayersOrObjects)
 {
     // The 8-byte stream of no data for the empty tables; the file ends
     // right after the layer table block.
@@ -120,7 +120,7 @@ TEST(MapDecode, EmptyMapWithoutLayersOrObjects)
 
 // Each broken rule of the format, made in the hand-written file, with the
 // offset and words of the violation it must give.
-TEST(MapDecode, EachBrokenRuleIsReportedWhereItIs)
+TEST(FormatsMapFileReader, EachBrokenRuleIsReportedWhereItIs)
 {
     using namespace smallMapAt;
     struct Case {
@@ -188,7 +188,7 @@ TEST(MapDecode, EachBrokenRuleIsReportedWhereItIs)
     }
 }
 
-TEST(MapDecode, ManyFaultsInOneTableAreCountedNotListed)
+TEST(FormatsMapFileReader, ManyFaultsInOneTableAreCountedNotListed)
 {
     MapFixture f = smallMap();
     f.tileTable.assign(1000, 500);
@@ -202,7 +202,7 @@ TEST(MapDecode, ManyFaultsInOneTableAreCountedNotListed)
 // A thousand layers whose tile blocks and tile property blocks are all
 // empty: each block is a fault, and each kind is listed only up to its
 // limit.
-TEST(MapDecode, ManyBrokenLayerBlocksAreCountedNotListed)
+TEST(FormatsMapFileReader, ManyBrokenLayerBlocksAreCountedNotListed)
 {
     const uint32_t layers = 1000;
     MapFixture f = smallMap();
@@ -266,7 +266,7 @@ void checkDamage(const Bytes& file, const DecodedMap& whole)
     }
 }
 
-TEST(MapDecode, EveryTruncationAndEveryFlippedByteOfTheHandWrittenFile)
+TEST(FormatsMapFileReader, EveryTruncationAndEveryFlippedByteOfTheHandWrittenFile)
 {
     const Bytes file = assemble(smallMap());
     DecodedMap whole;
@@ -274,7 +274,7 @@ TEST(MapDecode, EveryTruncationAndEveryFlippedByteOfTheHandWrittenFile)
     checkDamage(file, whole);
 }
 
-TEST(MapDecode, EveryTruncationAndEveryFlippedByteOfABakedFile)
+TEST(FormatsMapFileReader, EveryTruncationAndEveryFlippedByteOfABakedFile)
 {
     TempDir dir;
     const Bytes file = villageMap(dir);
@@ -284,7 +284,7 @@ TEST(MapDecode, EveryTruncationAndEveryFlippedByteOfABakedFile)
     checkDamage(file, whole);
 }
 
-TEST(MapDecode, FilesWrittenByMapbakeAreWellFormed)
+TEST(FormatsMapFileReader, FilesWrittenByMapbakeAreWellFormed)
 {
     const std::string head = "<?xml version=\"1.0\"?>\n";
     const std::string tileset =

@@ -75,7 +75,7 @@ Bytes villageMap(const TempDir& dir)
 
 }  // namespace
 
-TEST(MapView, SummaryOfTheHandWrittenFile)
+TEST(InspectMapView, SummaryOfTheHandWrittenFile)
 {
     FormatReport report;
     const std::string text = inspect(assemble(smallMap()), false, report);
@@ -97,7 +97,7 @@ TEST(MapView, SummaryOfTheHandWrittenFile)
               "object 1 at (0, 0), before every layer\n");
 }
 
-TEST(MapView, SummaryOfADamagedFileShowsWhatCanBeRead)
+TEST(InspectMapView, SummaryOfADamagedFileShowsWhatCanBeRead)
 {
     MapFixture f = smallMap();
     f.header[11] = 1;                       // the map's list starts inside the layer's
@@ -112,7 +112,7 @@ TEST(MapView, SummaryOfADamagedFileShowsWhatCanBeRead)
     EXPECT_NE(text.find("object 1 at (0, 0), before every layer\n"), std::string::npos) << text;
 }
 
-TEST(MapView, JsonHoldsTheWholeContent)
+TEST(InspectMapView, JsonHoldsTheWholeContent)
 {
     FormatReport report;
     const std::string json = inspect(assemble(smallMap()), true, report);
@@ -133,7 +133,7 @@ TEST(MapView, JsonHoldsTheWholeContent)
               "{'offset': 7, 'text': 'a'}\n");
 }
 
-TEST(MapView, JsonOfADamagedFileStaysValid)
+TEST(InspectMapView, JsonOfADamagedFileStaysValid)
 {
     MapFixture f = smallMap();
     f.pool[0] = 0xC3;                   // not UTF-8 on its own

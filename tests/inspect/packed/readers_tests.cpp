@@ -99,7 +99,7 @@ Bytes itemsWithIndex(const std::vector<IndexWords>& index, uint32_t entryCount =
 
 }  // namespace
 
-TEST(TableFileReader, HandBuiltTableDecodesFieldByField)
+TEST(FormatsTableFileReader, HandBuiltTableDecodesFieldByField)
 {
     const Bytes file = itemsTable();
     DecodedTable table;
@@ -136,7 +136,7 @@ TEST(TableFileReader, HandBuiltTableDecodesFieldByField)
 // closing NUL doubling as the last value's end (no final line feed), text
 // of a last line without TAB, no entries at all; bytes 0x80 and up count
 // negative in the key sum.
-TEST(TableFileReader, EveryWayTheStringsBlockMayEndIsWellFormed)
+TEST(FormatsTableFileReader, EveryWayTheStringsBlockMayEndIsWellFormed)
 {
     const struct {
         const char* label;
@@ -164,7 +164,7 @@ TEST(TableFileReader, EveryWayTheStringsBlockMayEndIsWellFormed)
     }
 }
 
-TEST(TableFileReader, EachBrokenRuleIsReportedWhereItLies)
+TEST(FormatsTableFileReader, EachBrokenRuleIsReportedWhereItLies)
 {
     const Bytes file = itemsTable();
     const size_t record = kItemsRecord;
@@ -202,7 +202,7 @@ TEST(TableFileReader, EachBrokenRuleIsReportedWhereItLies)
     expectReported(file, cases, decodeTable);
 }
 
-TEST(TableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
+TEST(FormatsTableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
 {
     const struct {
         const char* label;
@@ -239,7 +239,7 @@ TEST(TableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
 
 // An index of zeros under a thousand entries breaks three rules per entry:
 // the first faults are listed, the rest counted in one line.
-TEST(TableFileReader, ManyIndexFaultsAreCountedNotListed)
+TEST(FormatsTableFileReader, ManyIndexFaultsAreCountedNotListed)
 {
     std::string strings;
     for (int i = 0; i < 1000; ++i)
@@ -254,7 +254,7 @@ TEST(TableFileReader, ManyIndexFaultsAreCountedNotListed)
         << describeViolations(report);
 }
 
-TEST(TableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
+TEST(FormatsTableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
 {
     using namespace std::string_literals;
     const Bytes file = tableFile({sectionRecord("items", 2, "sword\0" "12\0" "shield\0" "7\0\0"s,
@@ -269,7 +269,7 @@ TEST(TableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
     expectDamageEverywhereReported(file, decodeTable, nameLetter);
 }
 
-TEST(TableFileReader, HugeCountsAndLengthsAllocateNothingOnTheirOwn)
+TEST(FormatsTableFileReader, HugeCountsAndLengthsAllocateNothingOnTheirOwn)
 {
     Bytes file = itemsTable();
     putBe32(file, 4, 0xFFFFFFFF);
@@ -283,7 +283,7 @@ TEST(TableFileReader, HugeCountsAndLengthsAllocateNothingOnTheirOwn)
     EXPECT_LT(table.sections[0].strings.capacity(), 1u << 20);
 }
 
-TEST(ArchiveFileReader, HandBuiltArchiveDecodesFieldByField)
+TEST(FormatsArchiveFileReader, HandBuiltArchiveDecodesFieldByField)
 {
     const Bytes file = twoFileArchive();
     ASSERT_EQ(file.size(), 305u);
@@ -314,7 +314,7 @@ TEST(ArchiveFileReader, HandBuiltArchiveDecodesFieldByField)
     }
 }
 
-TEST(ArchiveFileReader, EmptyFilesAndReservedWordsAreWellFormed)
+TEST(FormatsArchiveFileReader, EmptyFilesAndReservedWordsAreWellFormed)
 {
     Bytes file = archiveOf({{"d/empty", ""}, {"d/b", "xy"}, {"d/last", ""}});
     putBe32(file, 12 + 136, 0xDEADBEEF);  // reserved: readers ignore it
@@ -326,7 +326,7 @@ TEST(ArchiveFileReader, EmptyFilesAndReservedWordsAreWellFormed)
     EXPECT_EQ(archive.entries[2].offset, 2u);
 }
 
-TEST(ArchiveFileReader, EachBrokenRuleIsReportedWhereItLies)
+TEST(FormatsArchiveFileReader, EachBrokenRuleIsReportedWhereItLies)
 {
     const Bytes file = twoFileArchive();
     const std::vector<DamageCase> cases = {
@@ -355,7 +355,7 @@ TEST(ArchiveFileReader, EachBrokenRuleIsReportedWhereItLies)
     expectReported(file, cases, decodeArchive);
 }
 
-TEST(ArchiveFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
+TEST(FormatsArchiveFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
 {
     const Bytes file = twoFileArchive();
     // Path letters and the NUL behind them, the reserved words and the
@@ -369,7 +369,7 @@ TEST(ArchiveFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
     expectDamageEverywhereReported(file, decodeArchive, free);
 }
 
-TEST(SpriteFileReader, HandBuiltSpriteDecodesFieldByField)
+TEST(FormatsSpriteFileReader, HandBuiltSpriteDecodesFieldByField)
 {
     const Bytes file = heroSprite();
     ASSERT_EQ(file.size(), 4292u);
@@ -395,7 +395,7 @@ TEST(SpriteFileReader, HandBuiltSpriteDecodesFieldByField)
     EXPECT_EQ(sprite.directions[31].frames[7].value1, 50);
 }
 
-TEST(SpriteFileReader, EachBrokenRuleIsReportedWhereItLies)
+TEST(FormatsSpriteFileReader, EachBrokenRuleIsReportedWhereItLies)
 {
     const Bytes file = heroSprite();
     const std::vector<DamageCase> cases = {
@@ -414,7 +414,7 @@ TEST(SpriteFileReader, EachBrokenRuleIsReportedWhereItLies)
     expectReported(file, cases, decodeSprite);
 }
 
-TEST(SpriteFileReader, EveryLengthButTheRecordsIsReported)
+TEST(FormatsSpriteFileReader, EveryLengthButTheRecordsIsReported)
 {
     const Bytes file = heroSprite();
     // Frames, name letters, the name's fill and the params may hold any
