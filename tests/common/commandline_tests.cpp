@@ -48,7 +48,7 @@ RunResult run(const Program& program, const std::vector<std::string>& args,
     return runProgram(programPath(program.name), args, options);
 }
 
-TEST(CommandLine, HelpPrintsUsageArgumentsAndOptionsOnStandardOutput)
+TEST(CommonCommandLine, HelpPrintsUsageArgumentsAndOptionsOnStandardOutput)
 {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.name);
@@ -65,7 +65,7 @@ TEST(CommandLine, HelpPrintsUsageArgumentsAndOptionsOnStandardOutput)
     }
 }
 
-TEST(CommandLine, VersionPrintsNameAndProjectVersion)
+TEST(CommonCommandLine, VersionPrintsNameAndProjectVersion)
 {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.name);
@@ -76,7 +76,7 @@ TEST(CommandLine, VersionPrintsNameAndProjectVersion)
     }
 }
 
-TEST(CommandLine, BadOptionsNameTheOptionAndGiveTheUsageLine)
+TEST(CommonCommandLine, BadOptionsNameTheOptionAndGiveTheUsageLine)
 {
     struct Case {
         std::vector<std::string> args;
@@ -100,7 +100,7 @@ TEST(CommandLine, BadOptionsNameTheOptionAndGiveTheUsageLine)
     }
 }
 
-TEST(CommandLine, DoubleDashEndsTheOptions)
+TEST(CommonCommandLine, DoubleDashEndsTheOptions)
 {
     // "-x" after "--" reaches each program as its first argument, which
     // names a file that does not exist.
@@ -133,7 +133,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     }
 }
 
-TEST(CommandLine, FileNamedLikeAnOptionIsPackedAfterDoubleDash)
+TEST(CommonCommandLine, FileNamedLikeAnOptionIsPackedAfterDoubleDash)
 {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("-x").c_str(), 0755), 0);

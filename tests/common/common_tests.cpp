@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TEST(BigEndian, WordsAreStoredMostSignificantByteFirst)
+TEST(CommonBigEndian, WordsAreStoredMostSignificantByteFirst)
 {
     uint8_t bytes[4];
     storeBigEndian32(bytes, 0xFF00E00E);
@@ -37,14 +37,14 @@ TEST(BigEndian, WordsAreStoredMostSignificantByteFirst)
     EXPECT_EQ(words[0], 0x01020304u);
 }
 
-TEST(ZlibBlock, EmptyInputGivesTheEightByteStreamOfNoData)
+TEST(CommonZlibBlock, EmptyInputGivesTheEightByteStreamOfNoData)
 {
     Bytes stream;
     ASSERT_EQ(deflateWhole(nullptr, 0, stream), DeflateResult::ok);
     EXPECT_EQ(stream, (Bytes{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
 }
 
-TEST(ZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
+TEST(CommonZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
 {
     std::mt19937 random(7);
     for (size_t size : {size_t{1}, size_t{1000}, size_t{300000}}) {
@@ -59,7 +59,7 @@ TEST(ZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
     }
 }
 
-TEST(OutputFile, ClosedOutputIsKeptAndUnclosedOutputIsRemoved)
+TEST(CommonOutputFile, ClosedOutputIsKeptAndUnclosedOutputIsRemoved)
 {
     TempDir dir;
     {
@@ -97,7 +97,7 @@ std::vector<std::string> allNames(const std::string& dir)
     return names;
 }
 
-TEST(OutputFile, WrittenBesideTheOutputAndRenamedIntoPlaceOnlyWhenClosed)
+TEST(CommonOutputFile, WrittenBesideTheOutputAndRenamedIntoPlaceOnlyWhenClosed)
 {
     TempDir dir;
     writeText(dir.file("out"), "previous");
@@ -116,7 +116,7 @@ TEST(OutputFile, WrittenBesideTheOutputAndRenamedIntoPlaceOnlyWhenClosed)
     EXPECT_EQ(readText(dir.file("out")), "new");
 }
 
-TEST(OutputFile, FailedOrDiscardedRunLeavesThePreviousOutputAndNoTemporaryFile)
+TEST(CommonOutputFile, FailedOrDiscardedRunLeavesThePreviousOutputAndNoTemporaryFile)
 {
     const struct {
         const char* label;
@@ -147,7 +147,7 @@ TEST(OutputFile, FailedOrDiscardedRunLeavesThePreviousOutputAndNoTemporaryFile)
     }
 }
 
-TEST(OutputFile, DiscardLeavesDevicesAndFilesPutInPlaceMeanwhileAlone)
+TEST(CommonOutputFile, DiscardLeavesDevicesAndFilesPutInPlaceMeanwhileAlone)
 {
     TempDir dir;
     {
@@ -169,7 +169,7 @@ TEST(OutputFile, DiscardLeavesDevicesAndFilesPutInPlaceMeanwhileAlone)
     EXPECT_EQ(allNames(dir.path), std::vector<std::string>{"out"});
 }
 
-TEST(OutputFile, LinksAndPermissions)
+TEST(CommonOutputFile, LinksAndPermissions)
 {
     TempDir dir;
     const mode_t oldMask = umask(027);
@@ -233,7 +233,7 @@ TEST(OutputFile, LinksAndPermissions)
     EXPECT_EQ(readText(dir.file("other")), "old");
 }
 
-TEST(OutputFile, WriteProtectedOutputIsNotReplaced)
+TEST(CommonOutputFile, WriteProtectedOutputIsNotReplaced)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
@@ -249,7 +249,7 @@ TEST(OutputFile, WriteProtectedOutputIsNotReplaced)
 
 // The signals that end a run from outside remove the temporary file and
 // still end the process by that signal; the previous output stays.
-TEST(OutputFileDeathTest, EndingSignalRemovesTheTemporaryFile)
+TEST(CommonOutputFileDeathTest, EndingSignalRemovesTheTemporaryFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
@@ -272,7 +272,7 @@ TEST(OutputFileDeathTest, EndingSignalRemovesTheTemporaryFile)
     }
 }
 
-TEST(OutputFile, DirectoryIsNotAnOutput)
+TEST(CommonOutputFile, DirectoryIsNotAnOutput)
 {
     TempDir dir;
     OutputFile out;
@@ -280,7 +280,7 @@ TEST(OutputFile, DirectoryIsNotAnOutput)
     EXPECT_TRUE(pathExists(dir.path));
 }
 
-TEST(OutputFile, WriteBeyondTheFileSizeLimitFailsAndRemovesTheOutput)
+TEST(CommonOutputFile, WriteBeyondTheFileSizeLimitFailsAndRemovesTheOutput)
 {
     TempDir dir;
     struct rlimit old;
@@ -303,7 +303,7 @@ TEST(OutputFile, WriteBeyondTheFileSizeLimitFailsAndRemovesTheOutput)
     EXPECT_FALSE(pathExists(dir.file("full")));
 }
 
-TEST(DirList, SkipsDotNamesAndTellsRegularFilesFromTheRest)
+TEST(CommonDirList, SkipsDotNamesAndTellsRegularFilesFromTheRest)
 {
     TempDir dir;
     writeText(dir.file("a"), "12345");
@@ -328,14 +328,14 @@ TEST(DirList, SkipsDotNamesAndTellsRegularFilesFromTheRest)
     EXPECT_FALSE(listDirectory(dir.file("missing").c_str(), entries));
 }
 
-TEST(DirList, JoinsPathsAsTyped)
+TEST(CommonDirList, JoinsPathsAsTyped)
 {
     EXPECT_EQ(joinPath("assets", "x"), "assets/x");
     EXPECT_EQ(joinPath("assets/", "x"), "assets/x");
     EXPECT_EQ(joinPath("./assets", "x"), "./assets/x");
 }
 
-TEST(InputFile, OpensOnlyRegularFilesAndNeverBlocks)
+TEST(CommonInputFile, OpensOnlyRegularFilesAndNeverBlocks)
 {
     TempDir dir;
     writeText(dir.file("a"), "abc");

@@ -38,7 +38,7 @@ struct Input {
 
 }  // namespace
 
-TEST(WorkPool, EveryJobGivesItsOwnResultWhateverTheWorkerCount)
+TEST(CommonWorkPool, EveryJobGivesItsOwnResultWhateverTheWorkerCount)
 {
     for (unsigned workers : {0u, 1u, 2u, 7u}) {
         SCOPED_TRACE(workers);
@@ -60,7 +60,7 @@ TEST(WorkPool, EveryJobGivesItsOwnResultWhateverTheWorkerCount)
     }
 }
 
-TEST(WorkPool, WithoutWorkersJobsRunAtOnceOnTheCallingThread)
+TEST(CommonWorkPool, WithoutWorkersJobsRunAtOnceOnTheCallingThread)
 {
     WorkPool pool;
     startWorkPool(pool, 1);
@@ -70,7 +70,7 @@ TEST(WorkPool, WithoutWorkersJobsRunAtOnceOnTheCallingThread)
     EXPECT_EQ(ran.get(), caller);
 }
 
-TEST(WorkPool, InputsHeldByJobsNeverExceedOnePerWorker)
+TEST(CommonWorkPool, InputsHeldByJobsNeverExceedOnePerWorker)
 {
     for (unsigned workers : {2u, 4u}) {
         SCOPED_TRACE(workers);
@@ -94,7 +94,7 @@ TEST(WorkPool, InputsHeldByJobsNeverExceedOnePerWorker)
     }
 }
 
-TEST(WorkPool, CoresAvailableAreAtLeastOne)
+TEST(CommonWorkPool, CoresAvailableAreAtLeastOne)
 {
     EXPECT_GE(availableCores(), 1u);
 }
