@@ -206,8 +206,10 @@ int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles
         if (value == 0)
             continue;
         const int32_t own = tilesetIndexOf(state, static_cast<int32_t>(value));
-        if (found && !seen[static_cast<size_t>(own + 1)]) {
-            seen[static_cast<size_t>(own + 1)] = 1;
+        // own is -1 (no tileset) or a tileset's index, so the slot is own + 1.
+        const size_t slot = static_cast<size_t>(own) + 1;
+        if (found && !seen[slot]) {
+            seen[slot] = 1;
             found->push_back(own);
         }
         if (index < 0) {
