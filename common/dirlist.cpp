@@ -1,6 +1,8 @@
 #include "dirlist.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +36,9 @@ bool listDirectory(const char* path, std::vector<DirEntry>& entries)
         entries.push_back(std::move(entry));
     }
     closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
     return ok;
 }
 

@@ -1,6 +1,8 @@
-// Directory listings for the packers: the entries in the order the platform
-// delivers them, unsorted, without names that begin with "." and without
-// descending into subdirectories.
+// Directory listings for the packers: the entries in byte order of their
+// names (as strcmp orders them), without names that begin with "." and
+// without descending into subdirectories. The order the file system
+// delivers them in differs between file systems and machines; sorted, the
+// same files always give the same table file or archive.
 #pragma once
 
 #include <cstdint>

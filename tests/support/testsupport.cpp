@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -217,10 +218,11 @@ bool makeUnreadableFile(const std::string& path, std::string& why)
     return false;
 }
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") {}
+
+TempDir::TempDir(const std::string& base)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/wimbeltest.XXXXXX";
+    std::string pattern = base + "/wimbeltest.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data()))
@@ -247,6 +249,9 @@ std::vector<std::string> listedNames(const std::string& path)
             names.push_back(entry->d_name);
     }
     closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
     return names;
 }
 

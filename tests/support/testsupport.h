@@ -60,14 +60,15 @@ bool makeUnreadableFile(const std::string& path, std::string& why);
 struct TempDir {
     std::string path;
     TempDir();
+    explicit TempDir(const std::string& base);  // below base instead of $TMPDIR or /tmp
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-// The names a listing of path delivers, in the platform's order, without
-// names beginning with "." (the order the packers walk a directory in).
+// The names a listing of path delivers, without names beginning with ".",
+// in byte order (the order the packers walk a directory in).
 std::vector<std::string> listedNames(const std::string& path);
 
 // The temporary files that a run writing output leaves in its folder: the
