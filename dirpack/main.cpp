@@ -1,5 +1,6 @@
 // dirpack: packs every file of a directory, uncompressed, into one archive.
 #include "cmdline.h"
+#include "depfile.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "packer.h"
@@ -12,7 +13,7 @@ const CommandSpec kCommand = {
     "Packs every file of a directory, uncompressed, into one archive.",
     "  <source directory>  the directory to pack\n"
     "  <output filename>   the archive to write\n",
-    {},
+    {{"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
 };
 
 }  // namespace
@@ -54,5 +55,12 @@ int main(int argc, char** argv)
         return -1;
     if (!finishArchive(archive, plan, copied))
         return -1;
+    if (const char* depfile = optionValue(line, "--depfile")) {
+        std::vector<std::string> inputs = {sourcePath};
+        for (const PackedFile& file : plan.files)
+            inputs.push_back(joinPath(sourcePath, source.entries[file.listingIndex].name));
+        if (!writeDepfile(depfile, archivePath, inputs))
+            return -1;
+    }
     return 0;
 }

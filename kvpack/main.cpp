@@ -1,6 +1,7 @@
 // kvpack: compiles every section file of a directory into one table file.
 #include "bigendian.h"
 #include "cmdline.h"
+#include "depfile.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "frozentexts.h"
@@ -27,7 +28,8 @@ const CommandSpec kCommand = {
     "Compiles every section file of a directory into one table file.",
     "  <source directory>  the directory of section files\n"
     "  <output filename>   the table file to write\n",
-    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"}},
+    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"},
+     {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
 };
 
 // More threads than sections gain nothing; the bound keeps a typo from
@@ -57,8 +59,8 @@ int main(int argc, char** argv)
 
     // The source is listed and its names checked before the output is
     // touched, so a mistyped or swapped command line destroys nothing.
-    // The listing skips names beginning with "." and keeps the platform's
-    // order; records follow that order.
+    // The listing skips names beginning with "." and sorts the names by
+    // their bytes; records follow that order.
     std::vector<DirEntry> entries;
     if (!listDirectory(sourceDirectory, entries)) {
         reportMessage(kUnableToOpenDirectory, sourceDirectory);
@@ -91,7 +93,8 @@ int main(int argc, char** argv)
     // previous output stays as it was.
     WorkPool workers;
     startWorkPool(workers, jobs);
-    const int sections = compileDirectory(sourceDirectory, entries, workers, table);
+    std::vector<std::string> compiled;
+    const int sections = compileDirectory(sourceDirectory, entries, workers, table, compiled);
     if (table.failed)
         return failWrite(table);
     if (sections < 0)
@@ -103,5 +106,10 @@ int main(int argc, char** argv)
 
     if (!patchSectionCount(table, static_cast<uint32_t>(sections)) || !closeOutput(table))
         return failWrite(table);
+    if (const char* depfile = optionValue(line, "--depfile")) {
+        compiled.insert(compiled.begin(), sourceDirectory);
+        if (!writeDepfile(depfile, outputPath, compiled))
+            return -1;
+    }
     return 0;
 }

@@ -44,7 +44,7 @@ bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPat
 }
 
 int compileDirectory(const char* path, const std::vector<DirEntry>& entries, WorkPool& pool,
-                     OutputFile& table)
+                     OutputFile& table, std::vector<std::string>& compiled)
 {
     // The walk reads ahead of the section it writes so that the pool always
     // has blocks to compress; the window bounds the sections held in memory.
@@ -64,10 +64,12 @@ int compileDirectory(const char* path, const std::vector<DirEntry>& entries, Wor
         // The sections before a failed one are written first, in order, so
         // the messages are those of a walk that stops at the failure.
         const SectionResult result = finishSection(pending.front(), table);
+        const std::string name = pending.front().name;
         pending.pop_front();
         switch (result) {
         case SectionResult::written:
             ++written;
+            compiled.push_back(joinPath(path, name));
             break;
         case SectionResult::skipped:
             break;

@@ -7,6 +7,7 @@
 #include "workpool.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Writes the TableHeader with the given section count at the current
@@ -26,5 +27,7 @@ bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPat
 // pool; records and messages are those of a walk on one thread. Returns the
 // number of records written, or -1 at the first section that fails (after
 // its message) or the first failed write, which leaves table marked failed.
+// compiled receives the path of each section written, for the run's
+// dependency file.
 int compileDirectory(const char* path, const std::vector<DirEntry>& entries, WorkPool& pool,
-                     OutputFile& table);
+                     OutputFile& table, std::vector<std::string>& compiled);

@@ -4,6 +4,7 @@
 
 #include "cmdline.h"
 #include "convert.h"
+#include "depfile.h"
 #include "workpool.h"
 
 namespace {
@@ -15,7 +16,10 @@ const CommandSpec kCommand = {
     "  <TMX file>     the map to read\n"
     "  [Output WMAP]  the map file to write; without it, the TMX path cut at its\n"
     "                 first \".tmx\", with \".wmap\" appended\n",
-    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"}},
+    {
+        {"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"},
+        {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
+    },
 };
 
 // More threads than blocks gain nothing; the bound keeps a typo from
@@ -62,5 +66,12 @@ int main(int argc, char** argv)
     state.workers = &workers;
     if (!convertDocument(state, root.get(), inputPath, outputPath.c_str()))
         return -1;
+    if (const char* depfile = optionValue(line, "--depfile")) {
+        std::vector<std::string> inputs = {inputPath};
+        for (const ReadFile& read : state.filesRead)
+            inputs.push_back(read.path);
+        if (!writeDepfile(depfile, outputPath, inputs))
+            return -1;
+    }
     return 0;
 }

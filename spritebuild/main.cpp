@@ -1,6 +1,7 @@
 // spritebuild <input> <output>: compiles a sprite description into a
 // 4292-byte sprite file.
 #include "cmdline.h"
+#include "depfile.h"
 #include "description.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
@@ -17,7 +18,7 @@ const CommandSpec kCommand = {
     "Compiles a sprite description into a 4292-byte sprite file.",
     "  <input>   the sprite description to read\n"
     "  <output>  the sprite file to write\n",
-    {},
+    {{"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
 };
 
 }  // namespace
@@ -63,6 +64,10 @@ int main(int argc, char** argv)
     if (!writeSpriteFile(output, sprite)) {
         reportMessage("Unable to write %s\n", outputPath);
         return -1;
+    }
+    if (const char* depfile = optionValue(line, "--depfile")) {
+        if (!writeDepfile(depfile, outputPath, {inputPath}))
+            return -1;
     }
     return 0;
 }

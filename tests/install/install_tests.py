@@ -206,6 +206,9 @@ MESSAGES = {
 }
 for _folders, _messages in MESSAGES.values():
     _messages.extend(OPTION_MESSAGES)
+# The writers' --depfile.
+for _program in ("mapbake", "kvpack", "dirpack", "spritebuild"):
+    MESSAGES[_program][1].append("%s: cannot name \"%s\" in a dependency file: it holds a line break")
 
 LIBRARY_PREFIX = "libwimbel: "
 CONVERSION = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXsc]")
@@ -443,7 +446,10 @@ class ManualPages(unittest.TestCase):
             with self.subTest(program):
                 text = rendered_page(self.page(program))
                 options = text[text.index(" OPTIONS "):text.index(" EXIT STATUS ")]
-                for option in ("--help", "--version", "--"):
+                listed = ["--help", "--version", "--"]
+                if program in ("mapbake", "kvpack", "dirpack", "spritebuild"):
+                    listed.append("--depfile")
+                for option in listed:
                     self.assertIn(f" {option} ", options)
 
     def test_pages_name_every_message_of_their_program(self):
