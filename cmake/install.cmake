@@ -23,6 +23,24 @@ file(RELATIVE_PATH WIMBEL_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfi
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wimbel.pc.in ${PROJECT_BINARY_DIR}/wimbel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/wimbel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The CMake package: find_package(wimbel) gives the programs and the library
+# as imported targets and the functions that add asset conversions with
+# their dependency files (cmake/wimbelFunctions.cmake). Like the pkg-config
+# file, it finds the prefix from its own place.
+include(CMakePackageConfigHelpers)
+set(WIMBEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wimbel)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wimbelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/wimbelConfig.cmake
+  INSTALL_DESTINATION ${WIMBEL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/wimbelConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/wimbelConfig.cmake
+  ${PROJECT_BINARY_DIR}/wimbelConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/wimbelFunctions.cmake
+  DESTINATION ${WIMBEL_CMAKE_DIR})
+
 # Manual pages, gzipped at build time as Debian ships them.
 set(WIMBEL_MAN_PAGES)
 foreach(program ${WIMBEL_PROGRAMS})

@@ -329,6 +329,8 @@ class InstalledTree(unittest.TestCase):
         expected += [os.path.join(MANDIR, "man1", p + ".1.gz") for p in PROGRAMS]
         expected += [os.path.join(LIBDIR, "libwimbel.a"), os.path.join(INCLUDEDIR, "wimbel.h"),
                      os.path.join(LIBDIR, "pkgconfig", "wimbel.pc")]
+        expected += [os.path.join(LIBDIR, "cmake", "wimbel", name) for name in
+                     ("wimbelConfig.cmake", "wimbelConfigVersion.cmake", "wimbelFunctions.cmake")]
         for relative in expected:
             with self.subTest(relative):
                 self.assertTrue(os.path.isfile(self.installed(relative)), relative)

@@ -1,0 +1,41 @@
+# Conversions for a game's asset build. Each function adds one custom
+# command that runs a tool with --depfile, so the build reruns it when any
+# file the tool read changes: the map with its external tilesets, templates
+# and the images whose size it read; a packed directory and every file in
+# it; a sprite description. Paths may be relative to the current source
+# directory (inputs) and binary directory (outputs). Collect the outputs in
+# a target, for example add_custom_target(assets ALL DEPENDS ${outputs}).
+#
+#   wimbel_add_map(<output.wmap> <map.tmx>)
+#   wimbel_add_table(<output.table> <section directory>)
+#   wimbel_add_archive(<output.pak> <directory>)
+#   wimbel_add_sprite(<output.spr> <description>)
+
+function(_wimbel_add_conversion tool output input comment)
+  get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(output "${output}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(outputDirectory "${output}" DIRECTORY)
+  file(MAKE_DIRECTORY "${outputDirectory}")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND wimbel::${tool} --depfile "${output}.d" "${input}" "${output}"
+    DEPENDS "${input}" wimbel::${tool}
+    DEPFILE "${output}.d"
+    COMMENT "${comment} ${output}"
+    VERBATIM)
+endfunction()
+
+function(wimbel_add_map output tmx)
+  _wimbel_add_conversion(mapbake "${output}" "${tmx}" "Converting map")
+endfunction()
+
+function(wimbel_add_table output directory)
+  _wimbel_add_conversion(kvpack "${output}" "${directory}" "Compiling table")
+endfunction()
+
+function(wimbel_add_archive output directory)
+  _wimbel_add_conversion(dirpack "${output}" "${directory}" "Packing archive")
+endfunction()
+
+function(wimbel_add_sprite output description)
+  _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite")
+endfunction()
