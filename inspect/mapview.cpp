@@ -201,6 +201,24 @@ void jsonWords(JsonWriter& json, const std::vector<uint32_t>& words)
     jsonEndArray(json);
 }
 
+// One property list as an array of [key, value] pairs; null when the list
+// that first names cannot be followed to its terminator.
+void jsonPropertyList(JsonWriter& json, const DecodedMap& map, uint32_t first)
+{
+    if (!mapListIsSound(map, first)) {
+        jsonNull(json);
+        return;
+    }
+    jsonBeginArray(json);
+    for (const auto& [key, value] : mapPropertyList(map, first)) {
+        jsonBeginArray(json);
+        jsonString(json, key);
+        jsonString(json, value);
+        jsonEndArray(json);
+    }
+    jsonEndArray(json);
+}
+
 // Each list that an owner names, once, by its first ref: owners refer to
 // their list by that index, so a list named many times is written once.
 void jsonLists(JsonWriter& json, const DecodedMap& map)
@@ -219,14 +237,7 @@ void jsonLists(JsonWriter& json, const DecodedMap& map)
             continue;
         written[first] = true;
         jsonKey(json, std::to_string(first).c_str());
-        jsonBeginArray(json);
-        for (const auto& [key, value] : mapPropertyList(map, first)) {
-            jsonBeginArray(json);
-            jsonString(json, key);
-            jsonString(json, value);
-            jsonEndArray(json);
-        }
-        jsonEndArray(json);
+        jsonPropertyList(json, map, first);
     }
     jsonEndObject(json);
 }
@@ -283,7 +294,7 @@ void jsonRefs(JsonWriter& json, const DecodedMap& map)
     jsonEndArray(json);
 }
 
-void jsonLayer(JsonWriter& json, const MapLayer& l, const std::string& name)
+void jsonLayer(JsonWriter& json, const DecodedMap& map, const MapLayer& l, const std::string& name)
 {
     jsonBeginObject(json);
     jsonMember(json, "name", name);
@@ -295,6 +306,8 @@ void jsonLayer(JsonWriter& json, const MapLayer& l, const std::string& name)
         {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
     for (const auto& [field, value] : fields)
         jsonMember(json, field, value);
+    jsonKey(json, "properties");
+    jsonPropertyList(json, map, l.propertiesRef);
     jsonKey(json, "tiles");
     if (l.tilesRead)
         jsonWords(json, l.tiles);
@@ -305,6 +318,16 @@ void jsonLayer(JsonWriter& json, const MapLayer& l, const std::string& name)
         jsonWords(json, l.tileProperties);
     else
         jsonNull(json);
+    // Each tile's list, in the order of tileProperties.
+    jsonKey(json, "tilePropertyLists");
+    if (l.tilePropertiesRead) {
+        jsonBeginArray(json);
+        for (uint32_t first : l.tileProperties)
+            jsonPropertyList(json, map, first);
+        jsonEndArray(json);
+    } else {
+        jsonNull(json);
+    }
     jsonEndObject(json);
 }
 
@@ -317,7 +340,7 @@ void jsonLayers(JsonWriter& json, const DecodedMap& map)
     jsonBeginArray(json);
     const std::vector<std::string> names = layerNames(map);
     for (size_t i = 0; i < map.layers.size(); ++i)
-        jsonLayer(json, map.layers[i], names[i]);
+        jsonLayer(json, map, map.layers[i], names[i]);
     jsonEndArray(json);
 }
 
@@ -334,6 +357,8 @@ void jsonObjects(JsonWriter& json, const DecodedMap& map)
         jsonMember(json, "y", o.y);
         jsonMember(json, "layerIndex", o.layerIndex);
         jsonMember(json, "propertiesRef", o.propertiesRef);
+        jsonKey(json, "properties");
+        jsonPropertyList(json, map, o.propertiesRef);
         jsonEndObject(json);
     }
     jsonEndArray(json);
@@ -347,6 +372,8 @@ void printJson(const DecodedMap& map, std::FILE* out)
     jsonMember(json, "orientation", orientationName(map.header[kOrientationWord]));
     jsonKey(json, "header");
     jsonHeader(json, map);
+    jsonKey(json, "properties");
+    jsonPropertyList(json, map, map.header[kMapPropertiesRefWord]);
     jsonKey(json, "stringPool");
     jsonStringPool(json, map);
     jsonKey(json, "refs");

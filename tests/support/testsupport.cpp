@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <thread>
-#include <algorithm>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -129,8 +129,36 @@ TEST(InspectMapView, JsonHoldsTheWholeContent)
               "map not orthogonal 9\n"
               "g 3 2 [0, 1, 65537, 2, 0, 1] [8, 6]\n"
               "[['a', '1']] [['w', 't']] []\n"
-              "{'x': 2, 'y': -1, 'layerIndex': 0, 'propertiesRef': 4} None [7, 9]\n"
+              "{'x': 2, 'y': -1, 'layerIndex': 0, 'propertiesRef': 4, 'properties': [['NAME', 'd']]} None [7, 9]\n"
               "{'offset': 7, 'text': 'a'}\n");
+}
+
+TEST(InspectMapView, JsonGivesEachPropertyListWhereItStands)
+{
+    const char* program =
+        "l = d['layers'][0]\n"
+        "print(d['properties'], l['properties'], l['tilePropertyLists'])\n"
+        "print([o['properties'] for o in d['objects']])\n";
+    MapFixture broken = smallMap();
+    broken.objects[3] = 99;  // object 0's list starts beyond the refs
+    const struct {
+        const char* label;
+        MapFixture fixture;
+        std::string out;
+    } cases[] = {
+        {"sound", smallMap(),
+         "[['a', '1']] [['NAME', 'g']] [[], [['w', 't']]]\n[[['NAME', 'd']], []]\n"},
+        {"a list that cannot be followed", broken,
+         "[['a', '1']] [['NAME', 'g']] [[], [['w', 't']]]\n[None, []]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FormatReport report;
+        const std::string json = inspect(assemble(c.fixture), true, report);
+        const RunResult r = python(json, program);
+        EXPECT_EQ(r.status, 0) << r.err << json;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 TEST(InspectMapView, JsonOfADamagedFileStaysValid)
