@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the tools and runs each of them on the bundled examples, writing
-# the results into the folder named by the first argument (default: out).
+# Builds the tools (not the tests) and runs each of them on the bundled
+# examples, writing the results into the folder named by the first argument
+# (default: out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-out}
 mkdir -p "$out"
 cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
+# Only the programs the demo runs, not the test suite, so the first results
+# come in seconds.
+cmake --build build -j "$(nproc)" --target mapbake kvpack dirpack spritebuild posebox wimbel-inspect
 for demo in examples/*/demo.sh; do
   echo "== $demo"
   bash "$demo" "$PWD/build/bin" "$(cd "$out" && pwd)"
