@@ -33,8 +33,8 @@ constexpr uint64_t outputAlignment = 4096;
 bool writeHeader(OutputFile& archive, uint32_t fileCount)
 {
     ArchiveHeader header{};
-    storeBigEndian32(header.magic1, archiveMagic1);
-    storeBigEndian32(header.magic2, archiveMagic2);
+    storeBigEndian32(header.magic1, kArchiveMagic1);
+    storeBigEndian32(header.magic2, kArchiveMagic2);
     storeBigEndian32(header.fileCount, fileCount);
     return writeOutput(archive, &header, sizeof header);
 }
@@ -82,7 +82,7 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     }
     close(probe);
     const uint64_t size = static_cast<uint64_t>(entry.size);
-    if (size >= fileSizeLimit) {
+    if (size >= kArchiveFileSizeLimit) {
         reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
         return false;
     }
@@ -178,9 +178,9 @@ bool sourceListed(const SourceListing& source)
 
 bool archiveMayReplace(const char* path)
 {
-    uint8_t magic[sizeof archiveMagic1 + sizeof archiveMagic2];
-    storeBigEndian32(magic, archiveMagic1);
-    storeBigEndian32(magic + sizeof archiveMagic1, archiveMagic2);
+    uint8_t magic[offsetof(ArchiveHeader, fileCount)];
+    storeBigEndian32(magic + offsetof(ArchiveHeader, magic1), kArchiveMagic1);
+    storeBigEndian32(magic + offsetof(ArchiveHeader, magic2), kArchiveMagic2);
     OutputFormat archive;
     archive.kind = "an archive";
     archive.magic = magic;
@@ -258,9 +258,9 @@ bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied
     }
     ArchiveTrailer trailer{};
     const uint64_t archiveLength =
-        sizeof(ArchiveHeader) + sizeof(ArchiveEntry) * plan.files.size() + plan.dataSize;
+        kArchiveHeaderSize + kArchiveEntrySize * plan.files.size() + plan.dataSize;
     storeBigEndian32(trailer.archiveLength, static_cast<uint32_t>(archiveLength));
-    storeBigEndian32(trailer.magic1, archiveMagic1);
+    storeBigEndian32(trailer.magic1, kArchiveMagic1);
     const bool written = seekOutput(archive, 0, SEEK_SET) && writeHeader(archive, copied) &&
                          seekOutput(archive, 0, SEEK_END) &&
                          writeOutput(archive, &trailer, sizeof trailer);
@@ -271,14 +271,14 @@ bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied
 
 bool pathTooLong(const std::string& directory, const std::string& name)
 {
-    return directory.size() + name.size() + 1 >= entryPathSize;
+    return directory.size() + name.size() + 1 >= kArchivePathSize;
 }
 
 bool archiveFits(uint64_t fileCount, uint64_t dataSize)
 {
     const uint64_t total =
-        sizeof(ArchiveHeader) + sizeof(ArchiveEntry) * fileCount + dataSize + sizeof(ArchiveTrailer);
-    return total < archiveSizeLimit;
+        kArchiveHeaderSize + kArchiveEntrySize * fileCount + dataSize + kArchiveTrailerSize;
+    return total < kArchiveSizeLimit;
 }
 
 bool flushChunk(ChunkWriter& chunk, OutputFile& archive)

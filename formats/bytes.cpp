@@ -1,5 +1,7 @@
 #include "bytes.h"
 
+#include "bigendian.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,8 +11,7 @@ bool bigEndian32At(ByteView view, uint64_t offset, uint32_t& value)
 {
     if (!hasBytes(view, offset, 4))
         return false;
-    const uint8_t* p = view.data + offset;
-    value = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    value = loadBigEndian32(view.data + offset);
     return true;
 }
 

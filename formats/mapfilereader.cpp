@@ -4,14 +4,14 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "../mapbake/mapfile.h"
+#include "bigendian.h"
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 4 * kHeaderWords;
-constexpr uint64_t kObjectEntrySize = 4 * kObjectEntryWords;
-constexpr uint64_t kLayerHeaderSize = 4 * kLayerHeaderWords;
-constexpr uint64_t kIndexEntrySize = 4 * kIndexEntryWords;
+constexpr uint64_t kHeaderSize = sizeof(MapHeader);
+constexpr uint64_t kObjectEntrySize = sizeof(MapObjectEntry);
+constexpr uint64_t kLayerEntrySize = sizeof(MapLayerEntry);
+constexpr uint64_t kIndexEntrySize = sizeof(MapTilePropertyIndexEntry);
 
 // a x b, or UINT64_MAX when that does not fit: no block can inflate to so
 // much, so the inflation fails instead of the arithmetic wrapping.
@@ -59,8 +59,7 @@ BlockResult readBlock(ByteView file, uint64_t& cursor, uint64_t length, uint64_t
 
 uint32_t wordAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
-           (uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
+    return loadBigEndian32(&bytes[offset]);
 }
 
 std::vector<uint32_t> wordsOf(const std::vector<uint8_t>& bytes)
@@ -80,15 +79,15 @@ void readHeader(ByteView file, DecodedMap& map, FormatReport& report)
     if (h[kMagicWord] != kMapMagic)
         addViolation(report, 0, "magic is 0x%08" PRIX32 ", not 0x%08" PRIX32, h[kMagicWord], kMapMagic);
     if (h[kOrientationWord] != kOrthogonal && h[kOrientationWord] != kNotOrthogonal)
-        addViolation(report, 4 * kOrientationWord,
+        addViolation(report, offsetof(MapHeader, orientation),
                      "orientation is 0x%08" PRIX32 ", neither 0x%08" PRIX32 " (orthogonal) nor 0x%08" PRIX32,
                      h[kOrientationWord], kOrthogonal, kNotOrthogonal);
     if (uint64_t{h[kRefTableSizeWord]} != kRefEntrySize * uint64_t{h[kRefCountWord]})
-        addViolation(report, 4 * kRefTableSizeWord, "refTableSize is %" PRIu32 ", not 8 x refCount (%" PRIu64 ")",
+        addViolation(report, offsetof(MapHeader, refTableSize), "refTableSize is %" PRIu32 ", not 8 x refCount (%" PRIu64 ")",
                      h[kRefTableSizeWord], kRefEntrySize * uint64_t{h[kRefCountWord]});
     // The tile property index alone takes 8 bytes per layer, uncompressed.
     if (kIndexEntrySize * uint64_t{h[kLayerCountWord]} > file.size)
-        addViolation(report, 4 * kLayerCountWord,
+        addViolation(report, offsetof(MapHeader, layerCount),
                      "layerCount %" PRIu32 " needs a tile property index of %" PRIu64
                      " bytes, more than the file's %zu bytes",
                      h[kLayerCountWord], kIndexEntrySize * uint64_t{h[kLayerCountWord]}, file.size);
@@ -98,7 +97,8 @@ void decodeRefs(const std::vector<uint8_t>& bytes, DecodedMap& map)
 {
     map.refs.resize(bytes.size() / kRefEntrySize);
     for (size_t i = 0; i < map.refs.size(); ++i)
-        map.refs[i] = MapRef{wordAt(bytes, kRefEntrySize * i), wordAt(bytes, kRefEntrySize * i + 4)};
+        map.refs[i] = MapRef{wordAt(bytes, kRefEntrySize * i + offsetof(MapRefEntry, keyOffset)),
+                             wordAt(bytes, kRefEntrySize * i + offsetof(MapRefEntry, valueOffset))};
     map.nextTerminator.resize(map.refs.size());
     uint32_t next = static_cast<uint32_t>(map.refs.size());
     for (size_t i = map.refs.size(); i-- > 0;) {
@@ -114,31 +114,32 @@ void decodeObjects(const std::vector<uint8_t>& bytes, DecodedMap& map)
     for (size_t i = 0; i < map.objects.size(); ++i) {
         const size_t at = kObjectEntrySize * i;
         MapObject& o = map.objects[i];
-        o.x = static_cast<int32_t>(wordAt(bytes, at + 4 * kObjectX));
-        o.y = static_cast<int32_t>(wordAt(bytes, at + 4 * kObjectY));
-        o.layerIndex = static_cast<int32_t>(wordAt(bytes, at + 4 * kObjectLayerIndex));
-        o.propertiesRef = wordAt(bytes, at + 4 * kObjectPropertiesRef);
+        o.x = static_cast<int32_t>(wordAt(bytes, at + offsetof(MapObjectEntry, x)));
+        o.y = static_cast<int32_t>(wordAt(bytes, at + offsetof(MapObjectEntry, y)));
+        o.layerIndex = static_cast<int32_t>(wordAt(bytes, at + offsetof(MapObjectEntry, layerIndex)));
+        o.propertiesRef = wordAt(bytes, at + offsetof(MapObjectEntry, propertiesRef));
     }
 }
 
 void decodeLayers(const std::vector<uint8_t>& bytes, DecodedMap& map)
 {
-    map.layers.resize(bytes.size() / kLayerHeaderSize);
+    map.layers.resize(bytes.size() / kLayerEntrySize);
     for (size_t i = 0; i < map.layers.size(); ++i) {
-        const size_t at = kLayerHeaderSize * i;
+        const size_t at = kLayerEntrySize * i;
         MapLayer& l = map.layers[i];
-        l.width = wordAt(bytes, at + 4 * kLayerWidth);
-        l.height = wordAt(bytes, at + 4 * kLayerHeight);
-        l.tilesetTileHeight = wordAt(bytes, at + 4 * kLayerTilesetTileHeight);
-        l.reserved = wordAt(bytes, at + 4 * kLayerReserved);
-        l.tileBlockSize = wordAt(bytes, at + 4 * kLayerTileBlockSize);
-        l.propertiesRef = wordAt(bytes, at + 4 * kLayerPropertiesRef);
-        l.mapTileWidth = wordAt(bytes, at + 4 * kLayerMapTileWidth);
-        l.mapTileHeight = wordAt(bytes, at + 4 * kLayerMapTileHeight);
+        l.width = wordAt(bytes, at + offsetof(MapLayerEntry, width));
+        l.height = wordAt(bytes, at + offsetof(MapLayerEntry, height));
+        l.tilesetTileHeight = wordAt(bytes, at + offsetof(MapLayerEntry, tilesetTileHeight));
+        l.reserved = wordAt(bytes, at + offsetof(MapLayerEntry, reserved));
+        l.tileBlockSize = wordAt(bytes, at + offsetof(MapLayerEntry, tileBlockSize));
+        l.propertiesRef = wordAt(bytes, at + offsetof(MapLayerEntry, propertiesRef));
+        l.mapTileWidth = wordAt(bytes, at + offsetof(MapLayerEntry, mapTileWidth));
+        l.mapTileHeight = wordAt(bytes, at + offsetof(MapLayerEntry, mapTileHeight));
     }
 }
 
-// Sections 2 to 8 in file order, leaving the cursor after the last one.
+// Every block after the header, and the tile property index, in file
+// order, leaving the cursor after the last one.
 // False when a section could not be located, so the file's end cannot be
 // checked.
 bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport& report)
@@ -158,7 +159,7 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
         return false;
     decodeObjects(bytes, map);
     const BlockResult layerTable =
-        readBlock(file, cursor, h[kLayerTableBlockSizeWord], kLayerHeaderSize * uint64_t{h[kLayerCountWord]},
+        readBlock(file, cursor, h[kLayerTableBlockSizeWord], kLayerEntrySize * uint64_t{h[kLayerCountWord]},
                   "layer table block", map.layerBlock, bytes, report);
     // The layer table holds the lengths of the tile blocks: without it
     // nothing after it can be found.
@@ -197,8 +198,8 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
     }
     map.tilePropertyIndex = MapSection{cursor, indexLength, true};
     for (MapLayer& l : map.layers) {
-        bigEndian32At(file, cursor + 4 * kIndexTileCount, l.tileCount);
-        bigEndian32At(file, cursor + 4 * kIndexBlockSize, l.tilePropertyBlockSize);
+        bigEndian32At(file, cursor + offsetof(MapTilePropertyIndexEntry, tileCount), l.tileCount);
+        bigEndian32At(file, cursor + offsetof(MapTilePropertyIndexEntry, blockSize), l.tilePropertyBlockSize);
         l.indexRead = true;
         cursor += kIndexEntrySize;
     }
@@ -353,7 +354,7 @@ bool decodeMapFile(ByteView file, DecodedMap& map, FormatReport& report)
 
     checkRefs(map, report);
     FaultLimit headerLimit;
-    checkList(map, map.header[kMapPropertiesRefWord], "map properties", 4 * kMapPropertiesRefWord, headerLimit,
+    checkList(map, map.header[kMapPropertiesRefWord], "map properties", offsetof(MapHeader, mapPropertiesRef), headerLimit,
               report);
     checkObjects(map, report);
     checkLayers(map, report);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "mapformat.h"
 #include "report.h"
 
 struct MapRef {
@@ -25,7 +26,7 @@ struct MapObject {
 };
 
 struct MapLayer {
-    // The LayerHeader.
+    // The layer table entry.
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t tilesetTileHeight = 0;
@@ -57,7 +58,7 @@ struct MapSection {
 };
 
 struct DecodedMap {
-    uint32_t header[12] = {};
+    uint32_t header[kHeaderWords] = {};
     bool headerRead = false;
     MapSection poolBlock, refBlock, objectBlock, layerBlock, tilePropertyIndex;
     std::vector<uint8_t> pool;
@@ -78,7 +79,7 @@ bool decodeMapFile(ByteView file, DecodedMap& map, FormatReport& report);
 
 inline bool isTerminatorRef(const MapRef& ref)
 {
-    return ref.keyOffset == 0xFFFFFFFF && ref.valueOffset == 0xFFFFFFFF;
+    return ref.keyOffset == kTerminatorWord && ref.valueOffset == kTerminatorWord;
 }
 
 // The string at offset in the pool, up to its NUL or the end of the pool;

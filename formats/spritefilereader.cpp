@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-#include "spritebuild/spritefile.h"
-
-static_assert(sizeof(DecodedSprite::directions) / sizeof(DecodedSprite::directions[0]) == kSpriteDirections,
-              "one decoded direction per direction of the record");
-static_assert(sizeof(DecodedSpriteDirection::frames) / sizeof(DecodedSpriteFrame) == kSpriteFrames,
-              "one decoded frame per frame of a direction");
-static_assert(sizeof(DecodedSprite::nameField) == kSpriteNameSize, "the whole name field");
 
 namespace {
 

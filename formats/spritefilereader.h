@@ -1,4 +1,4 @@
-// The sprite file, decoded: the whole 4292-byte record, every field in
+// The sprite file, decoded: the whole record, every field in
 // place, words read least significant byte first.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "report.h"
+#include "spriteformat.h"
 
 struct DecodedSpriteFrame {
     int32_t value1 = 0;
@@ -16,15 +17,15 @@ struct DecodedSpriteFrame {
 };
 
 struct DecodedSpriteDirection {
-    DecodedSpriteFrame frames[8];
+    DecodedSpriteFrame frames[kSpriteFrames];
     uint32_t frameCount = 0;
 };
 
 struct DecodedSprite {
     uint32_t magic = 0;
-    uint32_t headerWords[6] = {};
-    DecodedSpriteDirection directions[32];
-    uint8_t nameField[32] = {};
+    uint32_t headerWords[kSpriteHeaderWords] = {};
+    DecodedSpriteDirection directions[kSpriteDirections];
+    uint8_t nameField[kSpriteNameSize] = {};
     std::string name;  // the name field up to its first NUL
     int32_t param1 = 0;
     int32_t param2 = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kvpack/tableformat.h"
+#include "tableformat.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string sectionLabel(size_t number, const DecodedSection& section)
 
 void checkNameField(const DecodedSection& section, const std::string& label, FormatReport& report)
 {
-    const uint64_t at = section.offset + kSectionNameOffset;
+    const uint64_t at = section.offset + offsetof(SectionHeader, name);
     if (section.nameField[kSectionNameSize - 1] != 0)
         addViolation(report, at + kSectionNameSize - 1,
                      "%s: the name's last byte is not NUL", label.c_str());
@@ -31,13 +31,11 @@ void checkNameField(const DecodedSection& section, const std::string& label, For
     }
 }
 
-// The sum that keyHash holds: each byte taken as a signed 8-bit value, in
-// 32-bit two's-complement arithmetic.
 int32_t keySum(const uint8_t* key, size_t length)
 {
     uint32_t sum = 0;
     for (size_t i = 0; i < length; ++i)
-        sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(key[i])));
+        sum = addToKeySum(sum, key[i]);
     return static_cast<int32_t>(sum);
 }
 
@@ -120,11 +118,11 @@ bool decodeSection(ByteView file, uint64_t offset, size_t number, DecodedSection
                      static_cast<unsigned long long>(file.size - std::min<uint64_t>(offset, file.size)));
         return false;
     }
-    bigEndian32At(file, offset + kSectionEntryCountOffset, section.entryCount);
-    bigEndian32At(file, offset + kSectionPackedStringsLengthOffset, section.packedStringsLength);
-    bigEndian32At(file, offset + kSectionStringsLengthOffset, section.stringsLength);
-    bigEndian32At(file, offset + kSectionPackedIndexLengthOffset, section.packedIndexLength);
-    std::memcpy(section.nameField, file.data + offset + kSectionNameOffset, kSectionNameSize);
+    bigEndian32At(file, offset + offsetof(SectionHeader, entryCount), section.entryCount);
+    bigEndian32At(file, offset + offsetof(SectionHeader, packedStringsLength), section.packedStringsLength);
+    bigEndian32At(file, offset + offsetof(SectionHeader, stringsLength), section.stringsLength);
+    bigEndian32At(file, offset + offsetof(SectionHeader, packedIndexLength), section.packedIndexLength);
+    std::memcpy(section.nameField, file.data + offset + offsetof(SectionHeader, name), kSectionNameSize);
     section.name.assign(reinterpret_cast<const char*>(section.nameField),
                         strnlen(reinterpret_cast<const char*>(section.nameField), kSectionNameSize));
     const std::string label = sectionLabel(number, section);
@@ -133,17 +131,17 @@ bool decodeSection(ByteView file, uint64_t offset, size_t number, DecodedSection
     section.packedIndexOffset = section.packedStringsOffset + section.packedStringsLength;
     next = section.packedIndexOffset + section.packedIndexLength;
     if (section.stringsLength == 0)
-        addViolation(report, offset + kSectionStringsLengthOffset,
+        addViolation(report, offset + offsetof(SectionHeader, stringsLength),
                      "%s: stringsLength is 0, but the strings block holds at least its closing NUL",
                      label.c_str());
     if (!hasBytes(file, section.packedStringsOffset, section.packedStringsLength)) {
-        addViolation(report, offset + kSectionPackedStringsLengthOffset,
+        addViolation(report, offset + offsetof(SectionHeader, packedStringsLength),
                      "%s: the packed strings block of %u bytes runs past the end of the file",
                      label.c_str(), section.packedStringsLength);
         return false;
     }
     if (!hasBytes(file, section.packedIndexOffset, section.packedIndexLength)) {
-        addViolation(report, offset + kSectionPackedIndexLengthOffset,
+        addViolation(report, offset + offsetof(SectionHeader, packedIndexLength),
                      "%s: the packed index block of %u bytes runs past the end of the file",
                      label.c_str(), section.packedIndexLength);
         return false;
@@ -181,10 +179,10 @@ bool decodeSection(ByteView file, uint64_t offset, size_t number, DecodedSection
     for (size_t j = 0; j < section.entries.size(); ++j) {
         DecodedTableEntry& entry = section.entries[j];
         uint32_t hash = 0;
-        bigEndian32At(indexView, j * kIndexEntrySize + kIndexKeyHashOffset, hash);
+        bigEndian32At(indexView, j * kIndexEntrySize + offsetof(IndexEntry, keyHash), hash);
         entry.keyHash = static_cast<int32_t>(hash);
-        bigEndian32At(indexView, j * kIndexEntrySize + kIndexKeyOffsetOffset, entry.keyOffset);
-        bigEndian32At(indexView, j * kIndexEntrySize + kIndexValueOffsetOffset, entry.valueOffset);
+        bigEndian32At(indexView, j * kIndexEntrySize + offsetof(IndexEntry, keyOffset), entry.keyOffset);
+        bigEndian32At(indexView, j * kIndexEntrySize + offsetof(IndexEntry, valueOffset), entry.valueOffset);
     }
     if (section.stringsRead && !section.strings.empty())
         checkEntriesAgainstStrings(section, label, report);
@@ -206,16 +204,16 @@ bool decodeTableFile(ByteView file, DecodedTable& table, FormatReport& report)
     if (!hasBytes(file, 0, kTableHeaderSize)) {
         addViolation(report, file.size, "the file is %zu bytes, shorter than the 8-byte table header",
                      file.size);
-        bigEndian32At(file, kTableMagicOffset, table.magic);
+        bigEndian32At(file, offsetof(TableHeader, magic), table.magic);
         return false;
     }
-    bigEndian32At(file, kTableMagicOffset, table.magic);
-    bigEndian32At(file, kTableSectionCountOffset, table.sectionCount);
+    bigEndian32At(file, offsetof(TableHeader, magic), table.magic);
+    bigEndian32At(file, offsetof(TableHeader, sectionCount), table.sectionCount);
     if (table.magic != kTableMagic)
-        addViolation(report, kTableMagicOffset, "magic 0x%08X is not the table file's 0x%08X", table.magic,
+        addViolation(report, offsetof(TableHeader, magic), "magic 0x%08X is not the table file's 0x%08X", table.magic,
                      kTableMagic);
     if (table.sectionCount == 0)
-        addViolation(report, kTableSectionCountOffset,
+        addViolation(report, offsetof(TableHeader, sectionCount),
                      "sectionCount is 0, but a table file holds at least one section record");
     // The records are found one behind the other; the count is believed
     // only as far as records are actually present, so a damaged count never

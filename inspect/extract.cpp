@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "archivefilereader.h"
-#include "dirpack/archiveformat.h"
+#include "archiveformat.h"
 #include "report.h"
 #include "inputs.h"
 
@@ -333,7 +333,7 @@ bool extractArchive(const char* directory, const char* archivePath)
         return false;
     const ByteView file = viewOf(bytes);
     uint32_t magic = 0;
-    if (!bigEndian32At(file, 0, magic) || magic != archiveMagic1) {
+    if (!bigEndian32At(file, 0, magic) || magic != kArchiveMagic1) {
         std::fprintf(stderr, "%s: not an archive (no archive magic at offset 0); nothing extracted\n", archivePath);
         return false;
     }

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "bytes.h"
+#include "archiveformat.h"
 #include "cmdline.h"
 #include "diagnostics.h"
-#include "dirpack/archiveformat.h"
 #include "extract.h"
-#include "kvpack/tableformat.h"
-#include "mapbake/mapfile.h"
+#include "tableformat.h"
+#include "mapformat.h"
 #include "report.h"
-#include "spritebuild/spritefile.h"
+#include "spriteformat.h"
 #include "views.h"
 #include "inputs.h"
 
@@ -35,7 +35,7 @@ FileFormat detectFormat(ByteView file)
         return FileFormat::map;
     if (bigEndian == kTableMagic)
         return FileFormat::table;
-    if (bigEndian == archiveMagic1)
+    if (bigEndian == kArchiveMagic1)
         return FileFormat::archive;
     if (littleEndian == kSpriteMagic)
         return FileFormat::sprite;

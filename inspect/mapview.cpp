@@ -10,7 +10,7 @@
 #include "mapfilereader.h"
 #include "views.h"
 
-#include "../mapbake/mapfile.h"
+#include "mapformat.h"
 
 namespace {
 

@@ -26,14 +26,14 @@ void fillHeader(CompiledSection& section, const std::string& name, size_t entryC
     // and there are never more entries than bytes in the strings block.
     uint8_t* header = section.header;
     std::memset(header, 0, kSectionHeaderSize);
-    storeBigEndian32(header + kSectionEntryCountOffset, static_cast<uint32_t>(entryCount));
-    storeBigEndian32(header + kSectionPackedStringsLengthOffset,
+    storeBigEndian32(header + offsetof(SectionHeader, entryCount), static_cast<uint32_t>(entryCount));
+    storeBigEndian32(header + offsetof(SectionHeader, packedStringsLength),
                      static_cast<uint32_t>(section.packedStrings.size()));
-    storeBigEndian32(header + kSectionStringsLengthOffset, static_cast<uint32_t>(stringsLength));
-    storeBigEndian32(header + kSectionPackedIndexLengthOffset,
+    storeBigEndian32(header + offsetof(SectionHeader, stringsLength), static_cast<uint32_t>(stringsLength));
+    storeBigEndian32(header + offsetof(SectionHeader, packedIndexLength),
                      static_cast<uint32_t>(section.packedIndex.size()));
     // The name is cut so that its last byte stays NUL for the reader.
-    std::memcpy(header + kSectionNameOffset, name.data(),
+    std::memcpy(header + offsetof(SectionHeader, name), name.data(),
                 std::min(name.size(), kSectionNameSize - 1));
 }
 
@@ -173,21 +173,19 @@ bool scanIndex(uint8_t* text, size_t length, size_t entryCount, std::vector<uint
             ++entry;
             sum = 0;
             if (entry < entryCount)
-                storeBigEndian32(&index[entry * kIndexEntrySize + kIndexKeyOffsetOffset],
+                storeBigEndian32(&index[entry * kIndexEntrySize + offsetof(IndexEntry, keyOffset)],
                                  static_cast<uint32_t>(p + 1));
         } else if (b == kTabMark) {
             // The key's hash is the running sum at its TAB; the sum goes on
             // over the value but is reset, unused, at the value's end.
             if (entry < entryCount) {
                 uint8_t* record = &index[entry * kIndexEntrySize];
-                storeBigEndian32(record + kIndexKeyHashOffset, sum);
-                storeBigEndian32(record + kIndexValueOffsetOffset, static_cast<uint32_t>(p + 1));
+                storeBigEndian32(record + offsetof(IndexEntry, keyHash), sum);
+                storeBigEndian32(record + offsetof(IndexEntry, valueOffset), static_cast<uint32_t>(p + 1));
             }
             text[p] = 0;
         } else {
-            // Bytes count as signed 8-bit values, summed in 32-bit two's
-            // complement.
-            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)));
+            sum = addToKeySum(sum, b);
         }
     }
     return true;

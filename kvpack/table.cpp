@@ -15,10 +15,10 @@
 
 bool writeTableHeader(OutputFile& table, uint32_t sectionCount)
 {
-    uint8_t header[kTableHeaderSize];
-    storeBigEndian32(header + kTableMagicOffset, kTableMagic);
-    storeBigEndian32(header + kTableSectionCountOffset, sectionCount);
-    return writeOutput(table, header, sizeof header);
+    TableHeader header{};
+    storeBigEndian32(header.magic, kTableMagic);
+    storeBigEndian32(header.sectionCount, sectionCount);
+    return writeOutput(table, &header, sizeof header);
 }
 
 bool patchSectionCount(OutputFile& table, uint32_t sectionCount)

@@ -2,7 +2,7 @@
 // pass, and the sheet cell that an animation shows at a given time.
 #pragma once
 
-#include "spritefile.h"
+#include "spriteformat.h"
 
 #include <cstddef>
 #include <cstdint>

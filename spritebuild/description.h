@@ -7,7 +7,7 @@
 // character at which a scan stops is classified as if it began a line).
 #pragma once
 
-#include "spritefile.h"
+#include "spriteformat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "outputfile.h"
-#include "spritefile.h"
+#include "spriteformat.h"
 
 #include <cstdio>
 

@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     check(result == CompileResult::ok);
 
-    const uint32_t entryCount = loadBigEndian32(section.header + kSectionEntryCountOffset);
-    const uint32_t stringsLength = loadBigEndian32(section.header + kSectionStringsLengthOffset);
-    check(loadBigEndian32(section.header + kSectionPackedStringsLengthOffset) ==
+    const uint32_t entryCount = loadBigEndian32(section.header + offsetof(SectionHeader, entryCount));
+    const uint32_t stringsLength = loadBigEndian32(section.header + offsetof(SectionHeader, stringsLength));
+    check(loadBigEndian32(section.header + offsetof(SectionHeader, packedStringsLength)) ==
           section.packedStrings.size());
-    check(loadBigEndian32(section.header + kSectionPackedIndexLengthOffset) ==
+    check(loadBigEndian32(section.header + offsetof(SectionHeader, packedIndexLength)) ==
           section.packedIndex.size());
     check(section.header[kSectionHeaderSize - 1] == 0);
     check(stringsLength >= 1 && stringsLength <= size + 1);
@@ -56,16 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t nextKey = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
         const uint8_t* entry = &index[i * kIndexEntrySize];
-        const uint32_t keyOffset = loadBigEndian32(entry + kIndexKeyOffsetOffset);
-        const uint32_t valueOffset = loadBigEndian32(entry + kIndexValueOffsetOffset);
+        const uint32_t keyOffset = loadBigEndian32(entry + offsetof(IndexEntry, keyOffset));
+        const uint32_t valueOffset = loadBigEndian32(entry + offsetof(IndexEntry, valueOffset));
         check(keyOffset == nextKey && keyOffset < valueOffset && valueOffset < stringsLength);
         check(strings[valueOffset - 1] == 0);
         uint32_t sum = 0;
         for (uint32_t p = keyOffset; p + 1 < valueOffset; ++p) {
             check(strings[p] != 0);
-            sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(strings[p])));
+            sum = addToKeySum(sum, strings[p]);
         }
-        check(loadBigEndian32(entry + kIndexKeyHashOffset) == sum);
+        check(loadBigEndian32(entry + offsetof(IndexEntry, keyHash)) == sum);
         uint32_t end = valueOffset;
         while (end < stringsLength && strings[end] != 0)
             ++end;

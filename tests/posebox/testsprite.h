@@ -5,7 +5,7 @@
 // shows cell 5; the other directions have no frames.
 #pragma once
 
-#include "spritefile.h"
+#include "spriteformat.h"
 
 #include <cstddef>
 #include <cstdint>

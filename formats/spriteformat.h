@@ -1,6 +1,7 @@
 // The sprite file: the memory image of one SpriteFile record, exactly 4292
-// bytes, written and read in the host's byte order without conversion. Both
-// spritebuild (which writes it) and libwimbel (which loads it) use this
+// bytes, written and read in the host's byte order without conversion, so
+// its fields are the host's own integers rather than byte arrays. spritebuild
+// writes it, libwimbel loads it and the reader checks it, all through this
 // header, so every field position below is stated once.
 #pragma once
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t archiveMagic1 = 0x83B3661B;
-constexpr uint32_t archiveMagic2 = 0xBBA77ABC;
+constexpr uint32_t kArchiveMagic1 = 0x83B3661B;
+constexpr uint32_t kArchiveMagic2 = 0xBBA77ABC;
 
 struct ArchiveHeader {
     uint8_t magic1[4];
@@ -42,10 +42,13 @@ static_assert(offsetof(ArchiveEntry, reserved) == 136, "entry layout");
 static_assert(sizeof(ArchiveTrailer) == 8, "trailer layout");
 static_assert(offsetof(ArchiveTrailer, magic1) == 4, "trailer layout");
 
-constexpr size_t entryPathSize = sizeof(ArchiveEntry::path);
+constexpr size_t kArchiveHeaderSize = sizeof(ArchiveHeader);
+constexpr size_t kArchiveEntrySize = sizeof(ArchiveEntry);
+constexpr size_t kArchiveTrailerSize = sizeof(ArchiveTrailer);
+constexpr size_t kArchivePathSize = sizeof(ArchiveEntry::path);
 
 // Readers take a file's size and the archive length as signed 32-bit file
 // positions, so every file and the whole archive, trailer included, must
 // stay below 2 GiB.
-constexpr uint64_t fileSizeLimit = uint64_t{1} << 31;
-constexpr uint64_t archiveSizeLimit = uint64_t{1} << 31;
+constexpr uint64_t kArchiveFileSizeLimit = uint64_t{1} << 31;
+constexpr uint64_t kArchiveSizeLimit = uint64_t{1} << 31;
