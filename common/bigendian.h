@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 inline void storeBigEndian32(uint8_t* bytes, uint32_t value)
 {
@@ -18,13 +17,6 @@ inline uint32_t loadBigEndian32(const uint8_t* bytes)
 {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
            (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
-}
-
-inline void appendBigEndian32(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    uint8_t word[4];
-    storeBigEndian32(word, value);
-    bytes.insert(bytes.end(), word, word + 4);
 }
 
 // True when the host stores the least significant byte first, tested at run

@@ -48,3 +48,9 @@ std::string joinPath(const std::string& directory, const std::string& name)
         return directory + name;
     return directory + "/" + name;
 }
+
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}

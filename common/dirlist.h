@@ -25,3 +25,7 @@ bool listDirectory(const char* path, std::vector<DirEntry>& entries);
 // The path of an entry: the directory as typed joined with the name, directly
 // when the directory ends with "/", otherwise with a "/" between them.
 std::string joinPath(const std::string& directory, const std::string& name);
+
+// The folder of a path, with its final "/"; empty for a path without one
+// (the current folder).
+std::string directoryOf(const std::string& path);

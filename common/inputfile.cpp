@@ -4,37 +4,44 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int openRegularDescriptor(const char* path, struct stat& info)
+OpenResult openRegularDescriptor(const char* path, int& descriptor, struct stat& info)
 {
+    descriptor = -1;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return -1;
+        return OpenResult::failed;
     if (fstat(fd, &info) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
-        return -1;
+        return OpenResult::failed;
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd);
-        errno = 0;  // opened, but not a regular file
-        return -1;
+        return OpenResult::notRegular;
     }
-    return fd;
+    descriptor = fd;
+    return OpenResult::opened;
 }
 
-FILE* openRegularFile(const char* path, struct stat& info)
+OpenResult openRegularFile(const char* path, FileHandle& file, struct stat& info)
 {
-    const int fd = openRegularDescriptor(path, info);
-    if (fd < 0)
-        return nullptr;
+    file.reset();
+    int fd = -1;
+    const OpenResult result = openRegularDescriptor(path, fd, info);
+    if (result != OpenResult::opened)
+        return result;
     // Regular files ignore O_NONBLOCK, but clear it so the stream behaves
     // exactly as an ordinary open one.
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "rb");
-    if (!file)
+    file.reset(fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
         close(fd);
-    return file;
+        errno = error;
+        return OpenResult::failed;
+    }
+    return OpenResult::opened;
 }

@@ -1,18 +1,24 @@
-// Opening the files that a packer finds in a directory listing.
+// Opening the files that a tool finds named in a listing or a document.
 #pragma once
 
-#include <cstdio>
+#include "filehandle.h"
+
 #include <sys/stat.h>
+
+enum class OpenResult {
+    opened,
+    notRegular,  // opened, but a directory, a FIFO, a device...: closed again
+    failed,      // the open failed; errno says why
+};
 
 // Opens path for reading in binary mode only when it is a regular file
 // (following symbolic links). The open never blocks, so a FIFO or a device
-// among the entries can neither stall the run nor be read. On success info
-// holds the opened file's status; returns null otherwise, with errno 0 when
-// the path names something that is not a regular file and the reason the
-// open failed otherwise.
-FILE* openRegularFile(const char* path, struct stat& info);
+// among the entries can neither stall the run nor be read. On opened, file
+// holds the stream and info the opened file's status; file is empty
+// otherwise.
+OpenResult openRegularFile(const char* path, FileHandle& file, struct stat& info);
 
-// The same check for a reader that uses the descriptor directly: returns an
-// open read-only descriptor of a regular file, or -1 with errno as above. O_NONBLOCK stays set; it
-// has no effect on reading a regular file.
-int openRegularDescriptor(const char* path, struct stat& info);
+// The same check for a reader that uses the descriptor directly: on opened,
+// descriptor is an open read-only descriptor of a regular file (O_NONBLOCK
+// stays set; it has no effect on reading a regular file), -1 otherwise.
+OpenResult openRegularDescriptor(const char* path, int& descriptor, struct stat& info);

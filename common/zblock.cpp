@@ -1,14 +1,24 @@
 #include "zblock.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <zlib.h>
+
+namespace {
+
+// zlib counts input and output in 32-bit units; longer runs go in chunks.
+constexpr size_t kMostPerCall = size_t{1} << 30;
+// The first output buffer; it doubles from there as the stream needs.
+constexpr size_t kFirstInflateChunk = 64 * 1024;
+
+}  // namespace
 
 DeflateResult deflateWhole(const void* data, size_t length, std::vector<uint8_t>& stream)
 {
     stream.clear();
     if (length > INT32_MAX)  // block lengths are 32-bit words in every format
-        return DeflateResult::noMemory;
+        return DeflateResult::tooLong;
     z_stream zs{};
     if (deflateInit(&zs, 9) != Z_OK)
         return DeflateResult::initFailed;
@@ -37,4 +47,58 @@ DeflateResult deflateWhole(const void* data, size_t length, std::vector<uint8_t>
         return DeflateResult::noMemory;
     }
     return DeflateResult::ok;
+}
+
+InflateResult inflateBounded(const uint8_t* data, size_t length, size_t limit, std::vector<uint8_t>& out,
+                             size_t& consumed)
+{
+    out.clear();
+    consumed = 0;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return InflateResult::corrupt;
+    // The buffer grows only as the stream delivers bytes, so a limit taken
+    // from a damaged file never allocates on its own.
+    size_t produced = 0;
+    InflateResult result = InflateResult::ended;
+    for (;;) {
+        if (produced == out.size()) {
+            if (produced == limit) {
+                result = InflateResult::limitReached;
+                break;
+            }
+            try {
+                out.resize(std::min(limit, std::max(out.size() * 2, kFirstInflateChunk)));
+            } catch (const std::bad_alloc&) {
+                result = InflateResult::noMemory;
+                break;
+            }
+        }
+        // zlib counts in 32-bit units: both sides are fed in chunks.
+        const size_t inChunk = std::min<size_t>(length - consumed, kMostPerCall);
+        const size_t outChunk = std::min<size_t>(out.size() - produced, kMostPerCall);
+        zs.next_in = const_cast<Bytef*>(data + consumed);
+        zs.avail_in = static_cast<uInt>(inChunk);
+        zs.next_out = out.data() + produced;
+        zs.avail_out = static_cast<uInt>(outChunk);
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        consumed += inChunk - zs.avail_in;
+        produced += outChunk - zs.avail_out;
+        if (status == Z_STREAM_END) {
+            result = InflateResult::ended;
+            break;
+        }
+        // No progress was possible with output space left: the input ran out.
+        if (status == Z_BUF_ERROR) {
+            result = InflateResult::inputEnded;
+            break;
+        }
+        if (status != Z_OK) {
+            result = InflateResult::corrupt;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    out.resize(produced);
+    return result;
 }

@@ -7,9 +7,32 @@
 #include <cstdint>
 #include <vector>
 
-enum class DeflateResult { ok, initFailed, noMemory, deflateFailed };
+enum class DeflateResult {
+    ok,
+    tooLong,  // 2 GiB or more: block lengths are 32-bit signed words in every format
+    initFailed,
+    noMemory,
+    deflateFailed,
+};
 
 // Compresses length bytes at level 9 into stream (replacing its contents)
 // with one deflate call with Z_FINISH into a buffer sized by deflateBound,
 // so the stream is always complete, also for data that does not shrink.
 DeflateResult deflateWhole(const void* data, size_t length, std::vector<uint8_t>& stream);
+
+// Why an inflation stopped.
+enum class InflateResult {
+    ended,         // the stream ended
+    inputEnded,    // the input ran out before the stream ended
+    limitReached,  // limit bytes came out and the stream had not ended
+    corrupt,       // not a zlib stream, or damaged
+    noMemory,
+};
+
+// Inflates the zlib stream at data[0, length) into out (replacing its
+// contents), following the stream in chunks however long it is, never
+// beyond limit bytes: out grows only as the stream delivers bytes, so a
+// limit taken from a damaged file never allocates on its own. consumed is
+// the number of input bytes the stream took.
+InflateResult inflateBounded(const uint8_t* data, size_t length, size_t limit, std::vector<uint8_t>& out,
+                             size_t& consumed);

@@ -119,8 +119,9 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
 {
     const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
     struct stat info {};
-    const int file = openRegularDescriptor(path.c_str(), info);
-    if (file < 0 || info.st_dev != packed.device || info.st_ino != packed.inode ||
+    int file = -1;
+    if (openRegularDescriptor(path.c_str(), file, info) != OpenResult::opened ||
+        info.st_dev != packed.device || info.st_ino != packed.inode ||
         static_cast<uint64_t>(info.st_size) != packed.size) {
         if (file >= 0)
             close(file);

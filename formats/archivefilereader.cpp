@@ -62,7 +62,6 @@ bool decodeArchiveFile(ByteView file, DecodedArchive& archive, FormatReport& rep
     const uint64_t trailerAt = file.size - kArchiveTrailerSize;
     bigEndian32At(file, trailerAt + offsetof(ArchiveTrailer, archiveLength), archive.archiveLength);
     bigEndian32At(file, trailerAt + offsetof(ArchiveTrailer, magic1), archive.trailerMagic);
-    archive.trailerRead = true;
     if (archive.archiveLength != trailerAt)
         addViolation(report, trailerAt,
                      "the trailer's archiveLength %u is not %llu, the number of bytes before the trailer",

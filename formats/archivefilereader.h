@@ -26,7 +26,6 @@ struct DecodedArchive {
     uint64_t dataStart = 0;  // 12 + 140 * fileCount
     uint32_t archiveLength = 0;  // from the trailer
     uint32_t trailerMagic = 0;
-    bool trailerRead = false;
     // The entries that lie before the trailer; fewer than fileCount when
     // the count does not fit the file.
     std::vector<DecodedArchiveEntry> entries;

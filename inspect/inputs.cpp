@@ -32,12 +32,15 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     struct stat info {};
-    const int fd = openRegularDescriptor(path, info);
-    if (fd < 0) {
-        if (errno != 0)
-            std::fprintf(stderr, "%s: cannot open: %s\n", path, std::strerror(errno));
-        else
-            std::fprintf(stderr, "%s: not a regular file\n", path);
+    int fd = -1;
+    switch (openRegularDescriptor(path, fd, info)) {
+    case OpenResult::opened:
+        break;
+    case OpenResult::notRegular:
+        std::fprintf(stderr, "%s: not a regular file\n", path);
+        return false;
+    case OpenResult::failed:
+        std::fprintf(stderr, "%s: cannot open: %s\n", path, std::strerror(errno));
         return false;
     }
     const uint64_t size = static_cast<uint64_t>(info.st_size);

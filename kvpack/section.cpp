@@ -59,12 +59,17 @@ PackedBlock packBlock(const uint8_t* data, size_t length)
 
 // The stream of a block handed to the pool, once it is done; false after
 // the compressor's message when there is none.
-bool takeBlock(std::future<PackedBlock>& job, size_t length, std::vector<uint8_t>& stream)
+void reportSectionMessage(SectionMessage message, const std::string& name);
+
+bool takeBlock(std::future<PackedBlock>& job, size_t length, std::vector<uint8_t>& stream,
+               const std::string& name)
 {
     // The pool had no memory to take the job.
     if (!job.valid())
         return reportDeflateResult(DeflateResult::noMemory, length);
     PackedBlock block = job.get();
+    if (block.result == DeflateResult::tooLong)
+        reportSectionMessage(SectionMessage::tooLarge, name);
     if (!reportDeflateResult(block.result, length))
         return false;
     stream = std::move(block.stream);
@@ -84,6 +89,9 @@ void reportSectionMessage(SectionMessage message, const std::string& name)
         break;
     case SectionMessage::markBytes:
         reportMessage("Unable to compile section %s: it holds a byte 0x00 or 0x01\n", name.c_str());
+        break;
+    case SectionMessage::tooLarge:
+        reportMessage("Unable to compile section %s: a block would be 2 GiB or more\n", name.c_str());
         break;
     }
 }
@@ -196,6 +204,8 @@ bool reportDeflateResult(DeflateResult result, size_t length)
     switch (result) {
     case DeflateResult::ok:
         return true;
+    case DeflateResult::tooLong:  // the section names itself in its message
+        return false;
     case DeflateResult::initFailed:
         reportMessage(kDeflateInitFailed);
         return false;
@@ -210,9 +220,11 @@ bool reportDeflateResult(DeflateResult result, size_t length)
     return false;
 }
 
-bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
+DeflateResult deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block)
 {
-    return reportDeflateResult(deflateWhole(data, length, block), length);
+    const DeflateResult result = deflateWhole(data, length, block);
+    reportDeflateResult(result, length);
+    return result;
 }
 
 CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text,
@@ -224,8 +236,12 @@ CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& 
     const CompileResult indexed = indexSectionText(text, length, entryCount, stringsLength, index);
     if (indexed != CompileResult::ok)
         return indexed;
-    if (!deflateBlock(text.data(), stringsLength, section.packedStrings) ||
-        !deflateBlock(index.data(), index.size(), section.packedIndex))
+    DeflateResult packed = deflateBlock(text.data(), stringsLength, section.packedStrings);
+    if (packed == DeflateResult::ok)
+        packed = deflateBlock(index.data(), index.size(), section.packedIndex);
+    if (packed == DeflateResult::tooLong)
+        return CompileResult::tooLarge;
+    if (packed != DeflateResult::ok)
         return CompileResult::deflateFailed;
     fillHeader(section, name, entryCount, stringsLength);
     return CompileResult::ok;
@@ -261,18 +277,16 @@ PendingSection startSection(const std::string& directory, const DirEntry& entry,
         return section;
     }
     struct stat info {};
-    FILE* file = openRegularFile(joinPath(directory, entry.name).c_str(), info);
-    if (!file)
+    FileHandle file;
+    if (openRegularFile(joinPath(directory, entry.name).c_str(), file, info) != OpenResult::opened)
         return failedSection(entry.name, SectionMessage::unableToOpen);
     // The table file may lie in the source directory; it is never a section.
-    if (isOutputFile(table, info.st_dev, info.st_ino)) {
-        std::fclose(file);
+    if (isOutputFile(table, info.st_dev, info.st_ino))
         return section;
-    }
     std::vector<uint8_t> text;
     size_t length = 0;
-    const ReadResult read = readSectionText(file, static_cast<size_t>(info.st_size), text, length);
-    std::fclose(file);
+    const ReadResult read = readSectionText(file.get(), static_cast<size_t>(info.st_size), text, length);
+    file.reset();
     if (read == ReadResult::readError)
         return failedSection(entry.name, SectionMessage::unableToOpen);
     if (read == ReadResult::noMemory)
@@ -285,6 +299,7 @@ PendingSection startSection(const std::string& directory, const DirEntry& entry,
     case CompileResult::markBytes:
         return failedSection(entry.name, SectionMessage::markBytes);
     case CompileResult::noMemory:
+    case CompileResult::tooLarge:
     case CompileResult::deflateFailed:  // nothing is compressed yet
         return failedSection(entry.name, SectionMessage::noMemory);
     }
@@ -312,8 +327,8 @@ SectionResult finishSection(PendingSection& section, OutputFile& table)
     // The strings block is reported first, and a failed one leaves the
     // index block unreported, as when the two are made one after the other.
     CompiledSection record;
-    if (!takeBlock(section.strings, section.stringsLength, record.packedStrings) ||
-        !takeBlock(section.index, section.indexLength, record.packedIndex))
+    if (!takeBlock(section.strings, section.stringsLength, record.packedStrings, section.name) ||
+        !takeBlock(section.index, section.indexLength, record.packedIndex, section.name))
         return SectionResult::failed;  // the compressor has said why
     fillHeader(record, section.name, section.entryCount, section.stringsLength);
     // Nothing reaches the table file before both blocks are compressed.

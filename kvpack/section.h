@@ -22,7 +22,7 @@ struct CompiledSection {
     std::vector<uint8_t> packedIndex;
 };
 
-enum class CompileResult { ok, markBytes, noMemory, deflateFailed };
+enum class CompileResult { ok, markBytes, noMemory, tooLarge, deflateFailed };
 
 // True when text holds a byte that the processed text uses as a mark
 // (kValueEnd or kTabMark): such text cannot be told apart from its marks.
@@ -41,11 +41,13 @@ size_t tokeniseSection(uint8_t* text, size_t length, size_t& entryCount);
 bool scanIndex(uint8_t* text, size_t length, size_t entryCount, std::vector<uint8_t>& index);
 
 // Compresses length bytes into one complete level-9 zlib stream in block.
-// On failure prints the compressor's message and returns false.
-bool deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block);
+// When the compressor fails prints its message; a block that is too long
+// for the format is left to the caller to report, naming its section.
+DeflateResult deflateBlock(const void* data, size_t length, std::vector<uint8_t>& block);
 
 // Prints the compressor's message for a block of length bytes that did not
-// compress; true (and silent) when result is ok.
+// compress; true (and silent) when result is ok, false and silent for a
+// block too long for the format.
 bool reportDeflateResult(DeflateResult result, size_t length);
 
 // Compiles the section text text[0, length) into section; text must hold
@@ -74,7 +76,7 @@ enum class SectionResult {
 };
 
 // What a section that was left out or failed before compression says.
-enum class SectionMessage { none, unableToOpen, noMemory, markBytes };
+enum class SectionMessage { none, unableToOpen, noMemory, markBytes, tooLarge };
 
 // One compressed block as a job of the pool hands it back.
 struct PackedBlock {

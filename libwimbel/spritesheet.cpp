@@ -1,5 +1,7 @@
 #include "spritesheet.h"
 
+#include "dirlist.h"
+
 #include <cstring>
 
 namespace {
@@ -48,10 +50,7 @@ bool checkSpriteFile(const uint8_t* bytes, size_t length, int32_t direction, Spr
 
 std::string sheetPath(const std::string& spritePath, const char* name)
 {
-    const size_t slash = spritePath.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : spritePath.substr(0, slash + 1);
-    return directory + name + ".png";
+    return directoryOf(spritePath) + name + ".png";
 }
 
 bool checkFramesFitSheet(const SpriteFile& sprite, int32_t direction, int sheetWidth, int sheetHeight,

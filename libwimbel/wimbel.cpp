@@ -3,6 +3,7 @@
 // events and paces the loop.
 #include "wimbel.h"
 
+#include "diagnostics.h"
 #include "inputfile.h"
 #include "spritesheet.h"
 #include "wimbelhooks.h"
@@ -102,14 +103,13 @@ volatile sig_atomic_t stopRequested = 0;
 
 void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Every diagnostic of the library is one line behind its name.
 void diagnose(const char* format, ...)
 {
-    char text[1024];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
+    reportAboutList("libwimbel", format, arguments);
     va_end(arguments);
-    std::fprintf(stderr, "libwimbel: %s\n", text);
 }
 
 uint64_t nowMs()
@@ -184,16 +184,19 @@ void restoreStopHandlers()
 // Opens path for reading only when it is a regular file, so that a FIFO or
 // a device named by a sprite can neither stall the load nor be read; null
 // with problem otherwise.
-FILE* openRegular(const char* path, std::string& problem)
+FileHandle openRegular(const char* path, std::string& problem)
 {
     struct stat info {};
-    FILE* file = openRegularFile(path, info);
-    if (!file) {
-        const int error = errno;
-        if (stat(path, &info) == 0 && !S_ISREG(info.st_mode))
-            problem = "not a regular file";
-        else
-            problem = std::string("cannot open: ") + std::strerror(error);
+    FileHandle file;
+    switch (openRegularFile(path, file, info)) {
+    case OpenResult::opened:
+        break;
+    case OpenResult::notRegular:
+        problem = "not a regular file";
+        break;
+    case OpenResult::failed:
+        problem = std::string("cannot open: ") + std::strerror(errno);
+        break;
     }
     return file;
 }
@@ -203,15 +206,15 @@ FILE* openRegular(const char* path, std::string& problem)
 bool readSpriteBytes(const char* path, std::vector<uint8_t>& bytes)
 {
     std::string problem;
-    FILE* file = openRegular(path, problem);
+    FileHandle file = openRegular(path, problem);
     if (!file) {
         diagnose("%s: %s", path, problem.c_str());
         return false;
     }
     bytes.resize(kSpriteFileSize + 1);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    const bool failed = std::ferror(file.get()) != 0;
+    file.reset();
     if (failed) {
         diagnose("%s: cannot read", path);
         return false;
@@ -236,17 +239,17 @@ w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
         return nullptr;
     }
     const std::string sheet = sheetPath(path, file.name);
-    FILE* sheetFile = openRegular(sheet.c_str(), problem);
+    FileHandle sheetFile = openRegular(sheet.c_str(), problem);
     if (!sheetFile) {
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), problem.c_str());
         return nullptr;
     }
-    SDL_RWops* sheetStream = SDL_RWFromFP(sheetFile, SDL_TRUE);
+    SDL_RWops* sheetStream = SDL_RWFromFP(sheetFile.get(), SDL_TRUE);
     if (!sheetStream) {
-        std::fclose(sheetFile);
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), SDL_GetError());
         return nullptr;
     }
+    sheetFile.release();  // the stream closes the file from here on
     SDL_Surface* surface = IMG_Load_RW(sheetStream, 1);
     if (!surface) {
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), IMG_GetError());

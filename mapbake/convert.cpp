@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bigendian.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "layerreader.h"
 #include "mapwriter.h"
 #include "objectreader.h"
@@ -180,7 +182,7 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
 {
     mxml_node_t* mapElement = findMapElement(root);
     if (!mapElement) {
-        std::fprintf(stderr, "%s is not a TMX\n", inputPath.c_str());
+        reportMessage(kNotATMX, inputPath.c_str());
         return false;
     }
     initConverterState(state, inputPath);
@@ -202,6 +204,6 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
     PropertyList emptyList;
     appendRef(state, nullptr, nullptr, emptyList);
     state.emptyListRef = emptyList.indices.front();
-    std::fprintf(stderr, "%i refs\n", static_cast<int>(state.refs.size()));
+    reportMessage(kRefCount, static_cast<int>(state.refs.size()));
     return writeMapFile(state, outputPath);
 }

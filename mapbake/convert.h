@@ -9,6 +9,10 @@
 #include "mapmodel.h"
 #include "tmxdocument.h"
 
+// The converter's name and version, recorded in the properties of every map
+// it writes.
+constexpr char kGeneratorName[] = "wimbel-mapbake v.0.1b";
+
 // The output path for one argument: the input path cut at its first ".tmx"
 // (wherever it stands), with ".wmap" appended.
 std::string outputPathFor(const std::string& inputPath);

@@ -1,6 +1,8 @@
 #include "layerdata.h"
 
 #include "bigendian.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 
 #include <algorithm>
 #include <climits>
@@ -354,7 +356,7 @@ bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded
     try {
         decoded.assign(size, 0);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "base64Decode(): Unable to malloc(%zu)\n", size);
+        reportMessage(kBase64NoMemory, size);
         decoded.clear();
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics.h"
 #include "layerdata.h"
 #include "linetext.h"
 #include "tmxelement.h"

@@ -5,6 +5,8 @@
 #include "cmdline.h"
 #include "convert.h"
 #include "depfile.h"
+#include "diagnostics.h"
+#include "frozentexts.h"
 #include "workpool.h"
 
 namespace {
@@ -41,9 +43,7 @@ int main(int argc, char** argv)
     argc = line.argc;
     argv = line.argv.data();
     if (argc < 2) {
-        std::fprintf(stderr, "wimbel-mapbake v.0.1b - TMX to map file converter, "
-                     "(c) the wimbel developers 2013Usage: %s <TMX file> [Output WMAP]\n",
-                     argc > 0 && argv[0] ? argv[0] : "mapbake");
+        reportMessage(kMapbakeUsage, programName(argc, argv, "mapbake"));
         return -1;
     }
     const std::string inputPath = argv[1];
@@ -51,12 +51,12 @@ int main(int argc, char** argv)
 
     FileHandle input(std::fopen(inputPath.c_str(), "r"));
     if (!input) {
-        std::fprintf(stderr, "Unable to open %s\n", inputPath.c_str());
+        reportMessage("Unable to open %s\n", inputPath.c_str());
         return -1;
     }
     DocumentHandle root(loadDocumentFile(input.get()));
     if (!root) {
-        std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
+        reportMessage(kTMXInvalidEmpty, inputPath.c_str());
         return -1;
     }
 

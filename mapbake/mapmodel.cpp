@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "dirlist.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 

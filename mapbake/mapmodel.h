@@ -13,7 +13,7 @@
 
 #include <mxml.h>
 
-#include "mapfile.h"
+#include "mapformat.h"
 #include "readfile.h"
 #include "workpool.h"
 #include "tmxdocument.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "bigendian.h"
+#include "diagnostics.h"
 #include "outputfile.h"
 #include "zblock.h"
 
@@ -13,7 +14,7 @@ namespace {
 bool compressWords(std::vector<uint32_t>& words, std::vector<uint8_t>& block)
 {
     toBigEndian(words.data(), static_cast<int32_t>(words.size()));
-    return compressBlock(words.data(), words.size() * sizeof(uint32_t), block);
+    return deflateWhole(words.data(), words.size() * sizeof(uint32_t), block) == DeflateResult::ok;
 }
 
 bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
@@ -109,7 +110,7 @@ bool fitsMapFile(const ConverterState& state)
 {
     return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize &&
            state.objects.size() <= INT32_MAX / (kObjectEntryWords * 4) &&
-           state.layers.size() <= INT32_MAX / (kLayerHeaderWords * 4);
+           state.layers.size() <= INT32_MAX / (kLayerEntryWords * 4);
 }
 
 void fillHeaderCounts(ConverterState& state)
@@ -142,10 +143,10 @@ std::vector<uint32_t> buildLayerTable(const ConverterState& state)
 {
     std::vector<uint32_t> table;
     const bool orthogonal = state.header[kOrientationWord] == kOrthogonal;
-    table.assign(state.layers.size() * kLayerHeaderWords, 0);
+    table.assign(state.layers.size() * kLayerEntryWords, 0);
     for (size_t i = 0; i < state.layers.size(); ++i) {
         const LayerRecord& layer = state.layers[i];
-        uint32_t* entry = &table[i * kLayerHeaderWords];
+        uint32_t* entry = &table[i * kLayerEntryWords];
         entry[kLayerWidth] = static_cast<uint32_t>(layer.width);
         entry[kLayerHeight] = static_cast<uint32_t>(layer.height);
         // A layer without a tileset takes the map's tile height.
@@ -203,7 +204,7 @@ bool compressTables(ConverterState& state, TableBlocks& blocks)
     const std::vector<char>& poolBytes = state.poolBytes;
     std::future<CompressedBlock> poolJob = compressLater(state, [&poolBytes]() {
         CompressedBlock block;
-        block.ok = compressBlock(poolBytes.data(), poolBytes.size(), block.stream);
+        block.ok = deflateWhole(poolBytes.data(), poolBytes.size(), block.stream) == DeflateResult::ok;
         return block;
     });
     std::future<CompressedBlock> refJob = compressWordsLater(state, buildRefWords(state));
@@ -272,11 +273,6 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
     return layer.pendingTiles.valid();
 }
 
-bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block)
-{
-    return deflateWhole(data, length, block) == DeflateResult::ok;
-}
-
 bool writeMapFile(ConverterState& state, const char* path)
 {
     if (!fitsMapFile(state)) {
@@ -285,7 +281,7 @@ bool writeMapFile(ConverterState& state, const char* path)
     }
     OutputFile output;
     if (!openOutput(output, path)) {
-        std::fprintf(stderr, "Unable to open %s\n", path);
+        reportMessage("Unable to open %s\n", path);
         return false;
     }
     fillHeaderCounts(state);
@@ -296,7 +292,7 @@ bool writeMapFile(ConverterState& state, const char* path)
     }
     if (!writeSections(state, output, blocks) || !closeOutput(output)) {
         discardOutput(output);
-        std::fprintf(stderr, "Unable to write %s\n", path);
+        reportMessage("Unable to write %s\n", path);
         return false;
     }
     return true;

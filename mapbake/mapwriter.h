@@ -7,10 +7,6 @@
 
 #include "mapmodel.h"
 
-// One complete level-9 zlib stream of length bytes, into block. False when
-// zlib fails (no memory).
-bool compressBlock(const void* data, size_t length, std::vector<uint8_t>& block);
-
 // Hands a layer's tiles to the conversion's workers, which make its tile
 // block (its tiles in file byte order, compressed) while the walk goes on;
 // the tile array is released. A layer's tiles are final once the next

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bigendian.h"
+#include "diagnostics.h"
+#include "dirlist.h"
 #include "linetext.h"
 #include "nameddocument.h"
 #include "tmxdocument.h"
@@ -166,8 +168,7 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
     }
     // A collection of images has no tileset image to count tiles in.
     if (!hasImage && hasTiles)
-        std::fprintf(stderr, "%s: warning: %s is a collection of images; its tiles' properties "
-                     "are not carried\n", state.inputPath.c_str(), what);
+        reportMapWarning(state, "%s is a collection of images; its tiles' properties are not carried", what);
     return true;
 }
 

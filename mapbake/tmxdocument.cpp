@@ -86,21 +86,22 @@ FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string&
                             FileProblem& problem, int& error)
 {
     struct stat info;
-    FileHandle file(openRegularFile(path.c_str(), info));
+    FileHandle file;
     problem = FileProblem::none;
-    if (!file) {
-        error = errno;
-        problem = error == 0 ? FileProblem::notRegular : FileProblem::cannotOpen;
-    } else {
+    switch (openRegularFile(path.c_str(), file, info)) {
+    case OpenResult::opened:
         recordReadFile(filesRead, path, info);
+        break;
+    case OpenResult::notRegular:
+        error = 0;
+        problem = FileProblem::notRegular;
+        break;
+    case OpenResult::failed:
+        error = errno;
+        problem = FileProblem::cannotOpen;
+        break;
     }
     return file;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string resolvePath(const std::string& directory, const char* path)

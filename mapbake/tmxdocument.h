@@ -12,6 +12,7 @@
 
 #include <mxml.h>
 
+#include "filehandle.h"
 #include "readfile.h"
 
 // Loads a whole document; null when the file is empty or Mini-XML rejects
@@ -34,10 +35,6 @@ struct DocumentDeleter {
 // A loaded document, released with everything beside its root.
 using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Why a file a document names could not be used.
 enum class FileProblem { none, cannotOpen, notRegular, notPng };
@@ -47,10 +44,6 @@ enum class FileProblem { none, cannotOpen, notRegular, notPng };
 // number in error for a file that cannot be opened.
 FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path,
                             FileProblem& problem, int& error);
-
-// The folder of a document's path, with its final "/"; empty for a path
-// without one (the current folder).
-std::string directoryOf(const std::string& path);
 
 // A path written in a document, taken relative to the folder of that
 // document (directory as directoryOf gives it); an absolute path stands.

@@ -4,11 +4,11 @@
 #include "depfile.h"
 #include "description.h"
 #include "diagnostics.h"
+#include "filehandle.h"
 #include "frozentexts.h"
 #include "spritewriter.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     const char* inputPath = argv[1];
     const char* outputPath = argv[2];
 
-    std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(inputPath, "r"), std::fclose);
+    FileHandle input(std::fopen(inputPath, "r"));
     if (!input) {
         reportMessage("Unable to open %s\n", inputPath);
         return -1;

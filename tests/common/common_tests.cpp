@@ -342,12 +342,29 @@ TEST(CommonInputFile, OpensOnlyRegularFilesAndNeverBlocks)
     mkfifo(dir.file("fifo").c_str(), 0644);
     mkdir(dir.file("sub").c_str(), 0755);
     struct stat info;
-    FILE* file = openRegularFile(dir.file("a").c_str(), info);
+    FileHandle file;
+    ASSERT_EQ(openRegularFile(dir.file("a").c_str(), file, info), OpenResult::opened);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(info.st_size, 3);
-    fclose(file);
-    EXPECT_EQ(openRegularFile(dir.file("fifo").c_str(), info), nullptr);
-    EXPECT_EQ(openRegularFile(dir.file("sub").c_str(), info), nullptr);
-    EXPECT_EQ(openRegularFile("/dev/zero", info), nullptr);
-    EXPECT_EQ(openRegularFile(dir.file("none").c_str(), info), nullptr);
+    const struct {
+        std::string path;
+        OpenResult expected;
+        int error;  // errno after a failed open
+    } cases[] = {
+        {dir.file("fifo"), OpenResult::notRegular, 0},
+        {dir.file("sub"), OpenResult::notRegular, 0},
+        {"/dev/zero", OpenResult::notRegular, 0},
+        {dir.file("none"), OpenResult::failed, ENOENT},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(openRegularFile(c.path.c_str(), file, info), c.expected) << c.path;
+        EXPECT_EQ(file, nullptr) << c.path;
+        if (c.expected == OpenResult::failed) {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+        int descriptor = 0;
+        EXPECT_EQ(openRegularDescriptor(c.path.c_str(), descriptor, info), c.expected) << c.path;
+        EXPECT_EQ(descriptor, -1) << c.path;
+    }
 }

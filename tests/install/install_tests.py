@@ -109,6 +109,7 @@ MESSAGES = {
         "Unable to compile section %s: not enough memory",
         "Unable to compile section %s: its name is longer than the %zu bytes a section name may have",
         "%s exists and is not %s; it is left alone (remove it first if it is yours)",
+        "Unable to compile section %s: a block would be 2 GiB or more",
         "Unable to open directory %s",
         "No usable data, found, aborting...",
         "Unable to write %s",
@@ -468,7 +469,10 @@ class ManualPages(unittest.TestCase):
         for program, (folders, messages) in MESSAGES.items():
             literals = source_literals(folders)
             if any(m.startswith(LIBRARY_PREFIX) for m in messages):
-                self.assertTrue(any(LIBRARY_PREFIX in literal for literal in literals))
+                # The library reports about itself: its name is the subject
+                # that the shared reporter puts before ": ".
+                subject = LIBRARY_PREFIX[:-len(": ")]
+                self.assertTrue(any(literal == subject for literal in literals))
             for message in messages:
                 # The library puts its prefix in front of every diagnostic.
                 if message.startswith(LIBRARY_PREFIX):

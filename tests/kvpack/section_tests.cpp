@@ -219,15 +219,16 @@ TEST(KvpackIndexScan, NeverWritesBeyondTheAllocatedEntries)
         EXPECT_NE(b, kTabMark) << "every TAB mark becomes a NUL";
 }
 
-TEST(KvpackDeflateBlock, TooLargeInputReportsItsLength)
+TEST(KvpackDeflateBlock, TooLargeInputIsNotReportedAsMissingMemory)
 {
     // The compressor refuses blocks whose length a 32-bit word cannot hold
-    // before it touches the data.
+    // before it touches the data, and says so apart from a failed
+    // allocation: the section reports it by name, not as "Malloc(...)".
     const uint8_t byte = 0;
     std::vector<uint8_t> block = {1, 2, 3};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(deflateBlock(&byte, size_t{3000000000}, block));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Malloc(3000000000) failed\n");
+    EXPECT_EQ(deflateBlock(&byte, size_t{3000000000}, block), DeflateResult::tooLong);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(block.empty());
 }
 

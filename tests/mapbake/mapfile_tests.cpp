@@ -8,6 +8,7 @@
 #include "mapwriter.h"
 #include "testsupport.h"
 #include "xmlfixture.h"
+#include "zblock.h"
 
 namespace {
 
@@ -209,12 +210,12 @@ TEST(MapbakeMapFile, CompressBlockCompletesStreamsThatDoNotShrink)
         b = uint8_t(x >> 23);
     }
     std::vector<uint8_t> block;
-    ASSERT_TRUE(compressBlock(noise.data(), noise.size(), block));
+    ASSERT_EQ(deflateWhole(noise.data(), noise.size(), block), DeflateResult::ok);
     EXPECT_GT(block.size(), noise.size());
     Bytes back;
     ASSERT_TRUE(inflateStream(block.data(), block.size(), back));
     EXPECT_EQ(back, noise);
-    ASSERT_TRUE(compressBlock(nullptr, 0, block));
+    ASSERT_EQ(deflateWhole(nullptr, 0, block), DeflateResult::ok);
     EXPECT_EQ(block, kEmptyStream);
 }
 

@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include "bigendian.h"
+#include "zblock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -310,8 +313,7 @@ uint32_t be32(const Bytes& bytes, size_t offset)
 {
     if (offset + 4 > bytes.size())
         throw std::out_of_range("be32 past the end");
-    return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) |
-           (uint32_t(bytes[offset + 2]) << 8) | uint32_t(bytes[offset + 3]);
+    return loadBigEndian32(&bytes[offset]);
 }
 
 uint32_t le32(const Bytes& bytes, size_t offset)
@@ -339,23 +341,6 @@ Bytes compressLevel9(const std::string& data)
 
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out)
 {
-    out.clear();
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return false;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(length);
-    uint8_t chunk[16384];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        zs.next_out = chunk;
-        zs.avail_out = sizeof chunk;
-        result = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (sizeof chunk - zs.avail_out));
-        if (result == Z_BUF_ERROR)
-            break;
-    }
-    const bool ok = result == Z_STREAM_END && zs.avail_in == 0;
-    inflateEnd(&zs);
-    return ok;
+    size_t consumed = 0;
+    return inflateBounded(data, length, SIZE_MAX, out, consumed) == InflateResult::ended && consumed == length;
 }
