@@ -75,8 +75,8 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // refuse to be read whatever their mode says.
     const std::string path = joinPath(source.directory, entry.name);
     struct stat opened {};
-    const int probe = openRegularDescriptor(path.c_str(), opened);
-    if (probe < 0) {
+    int probe = -1;
+    if (openRegularDescriptor(path.c_str(), probe, opened) != OpenResult::opened) {
         reportMessage(kUnableToOpenSection, entry.name.c_str());
         return false;
     }
