@@ -31,6 +31,8 @@ MapFixture smallMap()
 {
     MapFixture f;
     const uint32_t T = 0xFFFFFFFF;
+    // One header word, or a pair, per line.
+    // clang-format off
     f.header = {
         0xFF00E00E,  // magic
         0x55555566,  // not orthogonal
@@ -41,6 +43,7 @@ MapFixture smallMap()
         9,           // refCount
         2,           // the map's list starts at ref 2
     };
+    // clang-format on
     // Offsets: NAME 0, g 5, a 7, 1 9, NAME 11, d 16, w 18, t 20.
     const std::string pool("NAME\0g\0a\0001\0NAME\0d\0w\0t\0", 22);
     f.pool.assign(pool.begin(), pool.end());
