@@ -15,8 +15,8 @@ inline void storeBigEndian32(uint8_t* bytes, uint32_t value)
 
 inline uint32_t loadBigEndian32(const uint8_t* bytes)
 {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
-           (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+           uint32_t{bytes[3]};
 }
 
 // True when the host stores the least significant byte first, tested at run

@@ -74,8 +74,7 @@ int refuse(const CommandSpec& spec, const char* invoked)
 
 }  // namespace
 
-bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line,
-                      int& exitStatus)
+bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line, int& exitStatus)
 {
     const char* invoked = programName(argc, argv, spec.programName);
     line = CommandLine();
@@ -148,8 +147,8 @@ bool hasOption(const CommandLine& line, const char* name)
     return optionValue(line, name) != nullptr;
 }
 
-bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high,
-                  unsigned fallback, unsigned& value)
+bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high, unsigned fallback,
+                  unsigned& value)
 {
     const char* text = optionValue(line, name);
     value = fallback;

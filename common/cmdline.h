@@ -15,10 +15,10 @@ struct CommandOption {
 };
 
 struct CommandSpec {
-    const char* programName;  // the name --version prints
-    const char* usageFormat;  // the usage line; each %s is the program name as invoked
-    const char* summary;      // what the program does, one line
-    const char* arguments;    // the arguments, one "  NAME  what it is" line each
+    const char* programName;             // the name --version prints
+    const char* usageFormat;             // the usage line; each %s is the program name as invoked
+    const char* summary;                 // what the program does, one line
+    const char* arguments;               // the arguments, one "  NAME  what it is" line each
     std::vector<CommandOption> options;  // besides --help and --version
 };
 
@@ -41,8 +41,7 @@ struct CommandLine {
 // --help or --version (printed on standard output), -1 after an unknown
 // option or an option without its value (one line naming it and the usage
 // line on standard error).
-bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line,
-                      int& exitStatus);
+bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line, int& exitStatus);
 
 // The value of the option given last, or nullptr when it was not given.
 const char* optionValue(const CommandLine& line, const char* name);
@@ -51,5 +50,5 @@ bool hasOption(const CommandLine& line, const char* name);
 // The whole number given to option name, which must lie from low to high;
 // fallback when the option was not given. False, after one line naming the
 // option and what it takes, when the value is no such number.
-bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high,
-                  unsigned fallback, unsigned& value);
+bool numberOption(const CommandLine& line, const char* name, unsigned low, unsigned high, unsigned fallback,
+                  unsigned& value);

@@ -45,8 +45,8 @@ bool writeDepfile(const char* path, const std::string& target, const std::vector
     names.push_back(target);
     for (const std::string& name : names) {
         if (name.find_first_of("\r\n") != std::string::npos) {
-            reportMessage("%s: cannot name \"%s\" in a dependency file: it holds a line break\n",
-                          path, escapedText(name).c_str());
+            reportMessage("%s: cannot name \"%s\" in a dependency file: it holds a line break\n", path,
+                          escapedText(name).c_str());
             return false;
         }
     }

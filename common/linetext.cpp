@@ -9,11 +9,17 @@ size_t utf8SequenceLength(const unsigned char* p, size_t left)
     uint32_t minimum = 0;
     uint32_t code = 0;
     if (c >= 0xC2 && c <= 0xDF) {
-        length = 2; minimum = 0x80; code = c & 0x1F;
+        length = 2;
+        minimum = 0x80;
+        code = c & 0x1F;
     } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3; minimum = 0x800; code = c & 0x0F;
+        length = 3;
+        minimum = 0x800;
+        code = c & 0x0F;
     } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4; minimum = 0x10000; code = c & 0x07;
+        length = 4;
+        minimum = 0x10000;
+        code = c & 0x07;
     } else {
         return 0;
     }

@@ -23,8 +23,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // unchanged while the slot holds it; the handler only reads the slots.
 constexpr int kSignalSlots = 8;
 std::atomic<const char*> pendingTemps[kSignalSlots];
-static_assert(std::atomic<const char*>::is_always_lock_free,
-              "the signal handler reads the slots");
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
 bool handlersInstalled = false;
 
 extern "C" void removeTempsAndEnd(int signalNumber)
@@ -170,8 +169,7 @@ bool openTemporary(OutputFile& output, mode_t mode)
     output.tempPath = pattern;
     holdForSignals(output);
     struct stat info {};
-    if (fchmod(fd, mode) != 0 || fstat(fd, &info) != 0 ||
-        !(output.stream = fdopen(fd, "wb+"))) {
+    if (fchmod(fd, mode) != 0 || fstat(fd, &info) != 0 || !(output.stream = fdopen(fd, "wb+"))) {
         const int error = errno;
         close(fd);
         unlink(output.tempPath.c_str());
@@ -302,8 +300,7 @@ bool isOutputFile(const OutputFile& output, dev_t device, ino_t inode)
     return output.targetExists && output.targetDevice == device && output.targetInode == inode;
 }
 
-bool outputMayReplace(const char* path, const OutputFormat& format,
-                      const std::vector<ReadFile>& inputs)
+bool outputMayReplace(const char* path, const OutputFormat& format, const std::vector<ReadFile>& inputs)
 {
     struct stat info {};
     if (stat(path, &info) != 0)
@@ -322,16 +319,15 @@ bool outputMayReplace(const char* path, const OutputFormat& format,
     if (holdsFormat) {
         std::vector<uint8_t> start(format.magicLength);
         const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        holdsFormat = fd >= 0 &&
-                      read(fd, start.data(), start.size()) == static_cast<ssize_t>(start.size()) &&
+        holdsFormat = fd >= 0 && read(fd, start.data(), start.size()) == static_cast<ssize_t>(start.size()) &&
                       (start.empty() || std::memcmp(start.data(), format.magic, start.size()) == 0);
         if (fd >= 0)
             close(fd);
     }
     if (!holdsFormat) {
         // One literal, so that the message can be found as it is printed.
-        reportMessage("%s exists and is not %s; it is left alone (remove it first if it is yours)\n",
-                      path, format.kind);
+        reportMessage("%s exists and is not %s; it is left alone (remove it first if it is yours)\n", path,
+                      format.kind);
         return false;
     }
     return true;

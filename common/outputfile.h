@@ -20,9 +20,9 @@
 
 struct OutputFile {
     FILE* stream = nullptr;
-    std::string path;        // as given, for messages
-    std::string targetPath;  // the file replaced: path with its symbolic links followed
-    std::string tempPath;    // the file written; empty when the output is written directly
+    std::string path;           // as given, for messages
+    std::string targetPath;     // the file replaced: path with its symbolic links followed
+    std::string tempPath;       // the file written; empty when the output is written directly
     bool targetExists = false;  // a regular file stood at targetPath when the output was opened
     dev_t targetDevice = 0;
     ino_t targetInode = 0;
@@ -69,10 +69,10 @@ bool isOutputFile(const OutputFile& output, dev_t device, ino_t inode);
 
 // What an existing output must hold for a run to replace it.
 struct OutputFormat {
-    const char* kind = "";      // "a map file", "an archive": the refusal names it
+    const char* kind = "";           // "a map file", "an archive": the refusal names it
     const uint8_t* magic = nullptr;  // the format's first bytes
     size_t magicLength = 0;
-    uint64_t exactSize = 0;     // a fixed-size format's size; 0 for any size
+    uint64_t exactSize = 0;  // a fixed-size format's size; 0 for any size
 };
 
 // Checks, before anything is written, that the run may replace what path
@@ -81,5 +81,4 @@ struct OutputFormat {
 //   Output <path> is the input <input>
 //   <path> exists and is not <kind>; it is left alone (remove it first if it is yours)
 // and returns false. A path that does not exist, or names a device, passes.
-bool outputMayReplace(const char* path, const OutputFormat& format,
-                      const std::vector<ReadFile>& inputs);
+bool outputMayReplace(const char* path, const OutputFormat& format, const std::vector<ReadFile>& inputs);

@@ -15,8 +15,7 @@ struct ReadFile {
 };
 
 // Records the file opened from path, whose status info gives.
-inline void recordReadFile(std::vector<ReadFile>& files, const std::string& path,
-                           const struct stat& info)
+inline void recordReadFile(std::vector<ReadFile>& files, const std::string& path, const struct stat& info)
 {
     files.push_back(ReadFile{path, info.st_dev, info.st_ino});
 }

@@ -55,8 +55,7 @@ void runJob(WorkPool& pool, std::function<void()> job);
 // Hands job to the pool and returns the future of its result; an invalid
 // future (valid() false) when there is no memory even for that. Jobs report
 // their faults in their results and must not throw.
-template <class Job>
-std::future<std::invoke_result_t<Job&>> submitJob(WorkPool& pool, Job job)
+template <class Job> std::future<std::invoke_result_t<Job&>> submitJob(WorkPool& pool, Job job)
 {
     using Result = std::invoke_result_t<Job&>;
     try {

@@ -46,8 +46,7 @@ bool reportWriteFailure(const OutputFile& archive)
 }
 
 // Decides what happens to one listed name; false ends the run.
-bool planEntry(const SourceListing& source, size_t index, const OutputFile& archive,
-               ArchivePlan& plan)
+bool planEntry(const SourceListing& source, size_t index, const OutputFile& archive, ArchivePlan& plan)
 {
     const DirEntry& entry = source.entries[index];
     plan.uses[index] = EntryUse::notOpened;
@@ -258,13 +257,11 @@ bool finishArchive(OutputFile& archive, const ArchivePlan& plan, uint32_t copied
         return false;
     }
     ArchiveTrailer trailer{};
-    const uint64_t archiveLength =
-        kArchiveHeaderSize + kArchiveEntrySize * plan.files.size() + plan.dataSize;
+    const uint64_t archiveLength = kArchiveHeaderSize + kArchiveEntrySize * plan.files.size() + plan.dataSize;
     storeBigEndian32(trailer.archiveLength, static_cast<uint32_t>(archiveLength));
     storeBigEndian32(trailer.magic1, kArchiveMagic1);
     const bool written = seekOutput(archive, 0, SEEK_SET) && writeHeader(archive, copied) &&
-                         seekOutput(archive, 0, SEEK_END) &&
-                         writeOutput(archive, &trailer, sizeof trailer);
+                         seekOutput(archive, 0, SEEK_END) && writeOutput(archive, &trailer, sizeof trailer);
     if (!written || !closeOutput(archive))
         return reportWriteFailure(archive);
     return true;
@@ -301,8 +298,7 @@ bool copyInKernel(int input, OutputFile& archive, uint64_t& left, ChunkWriter& c
     int64_t position = 0;
     // The seek writes out what the stream still buffers, so that the
     // archive's descriptor is in step with it.
-    if (!flushChunk(chunk, archive) || !seekOutput(archive, 0, SEEK_CUR) ||
-        !tellOutput(archive, position))
+    if (!flushChunk(chunk, archive) || !seekOutput(archive, 0, SEEK_CUR) || !tellOutput(archive, position))
         return false;
     loff_t at = position;
     while (left > 0) {

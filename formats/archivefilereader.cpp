@@ -81,7 +81,8 @@ bool decodeArchiveFile(ByteView file, DecodedArchive& archive, FormatReport& rep
         entriesPresent = (trailerAt - kArchiveHeaderSize) / kArchiveEntrySize;
         addViolation(report, offsetof(ArchiveHeader, fileCount),
                      "fileCount %u needs %llu bytes of entries, but only %llu bytes lie before the trailer",
-                     archive.fileCount, static_cast<unsigned long long>(kArchiveEntrySize) * archive.fileCount,
+                     archive.fileCount,
+                     static_cast<unsigned long long>(kArchiveEntrySize) * archive.fileCount,
                      static_cast<unsigned long long>(trailerAt - kArchiveHeaderSize));
     }
 
@@ -107,15 +108,15 @@ bool decodeArchiveFile(ByteView file, DecodedArchive& archive, FormatReport& rep
             entry.contentsInFile = true;
         } else if (dataFits) {
             addViolation(report, at + offsetof(ArchiveEntry, size),
-                         "entry %zu (\"%s\"): %u bytes from %llu run past the data area, which ends at %llu", i,
-                         escapedText(entry.path).c_str(), entry.size,
+                         "entry %zu (\"%s\"): %u bytes from %llu run past the data area, which ends at %llu",
+                         i, escapedText(entry.path).c_str(), entry.size,
                          static_cast<unsigned long long>(entry.contentsOffset),
                          static_cast<unsigned long long>(trailerAt));
             dataFits = false;
         }
         if (entry.size >= kArchiveFileSizeLimit)
-            addViolation(report, at + offsetof(ArchiveEntry, size),
-                         "entry %zu: size %u is not below 2 GiB", i, entry.size);
+            addViolation(report, at + offsetof(ArchiveEntry, size), "entry %zu: size %u is not below 2 GiB",
+                         i, entry.size);
         expectedOffset += entry.size;
     }
     if (dataFits && archive.dataStart + expectedOffset < trailerAt)

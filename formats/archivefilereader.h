@@ -14,7 +14,7 @@ struct DecodedArchiveEntry {
     std::string path;           // up to the first NUL of the path field
     uint32_t offset = 0;        // from the start of the data area, as stored
     uint32_t size = 0;
-    uint32_t reserved = 0;      // carries no value; shown, never checked
+    uint32_t reserved = 0;        // carries no value; shown, never checked
     uint64_t contentsOffset = 0;  // of the first byte in the file
     bool contentsInFile = false;  // all size bytes lie inside the data area
 };
@@ -23,7 +23,7 @@ struct DecodedArchive {
     uint32_t magic1 = 0;
     uint32_t magic2 = 0;
     uint32_t fileCount = 0;
-    uint64_t dataStart = 0;  // 12 + 140 * fileCount
+    uint64_t dataStart = 0;      // 12 + 140 * fileCount
     uint32_t archiveLength = 0;  // from the trailer
     uint32_t trailerMagic = 0;
     // The entries that lie before the trailer; fewer than fileCount when

@@ -46,10 +46,10 @@ BlockResult readBlock(ByteView file, uint64_t& cursor, uint64_t length, uint64_t
     const InflateOutcome outcome = inflateExactly(subView(file, section.offset, length), limit, out);
     if (outcome != InflateOutcome::ok || expected > limit) {
         if (!faults || admitFault(*faults))
-            addViolation(report, section.offset, "%s %s (%" PRIu64 " bytes expected)", name.c_str(),
-                         describeInflateOutcome(outcome == InflateOutcome::ok ? InflateOutcome::tooShort
-                                                                              : outcome),
-                         expected);
+            addViolation(
+                report, section.offset, "%s %s (%" PRIu64 " bytes expected)", name.c_str(),
+                describeInflateOutcome(outcome == InflateOutcome::ok ? InflateOutcome::tooShort : outcome),
+                expected);
         out.clear();
         return BlockResult::damaged;
     }
@@ -83,8 +83,9 @@ void readHeader(ByteView file, DecodedMap& map, FormatReport& report)
                      "orientation is 0x%08" PRIX32 ", neither 0x%08" PRIX32 " (orthogonal) nor 0x%08" PRIX32,
                      h[kOrientationWord], kOrthogonal, kNotOrthogonal);
     if (uint64_t{h[kRefTableSizeWord]} != kRefEntrySize * uint64_t{h[kRefCountWord]})
-        addViolation(report, offsetof(MapHeader, refTableSize), "refTableSize is %" PRIu32 ", not 8 x refCount (%" PRIu64 ")",
-                     h[kRefTableSizeWord], kRefEntrySize * uint64_t{h[kRefCountWord]});
+        addViolation(report, offsetof(MapHeader, refTableSize),
+                     "refTableSize is %" PRIu32 ", not 8 x refCount (%" PRIu64 ")", h[kRefTableSizeWord],
+                     kRefEntrySize * uint64_t{h[kRefCountWord]});
     // The tile property index alone takes 8 bytes per layer, uncompressed.
     if (kIndexEntrySize * uint64_t{h[kLayerCountWord]} > file.size)
         addViolation(report, offsetof(MapHeader, layerCount),
@@ -154,8 +155,9 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
                   map.refBlock, bytes, report) == BlockResult::beyondEnd)
         return false;
     decodeRefs(bytes, map);
-    if (readBlock(file, cursor, h[kObjectTableBlockSizeWord], kObjectEntrySize * uint64_t{h[kObjectCountWord]},
-                  "object table block", map.objectBlock, bytes, report) == BlockResult::beyondEnd)
+    if (readBlock(file, cursor, h[kObjectTableBlockSizeWord],
+                  kObjectEntrySize * uint64_t{h[kObjectCountWord]}, "object table block", map.objectBlock,
+                  bytes, report) == BlockResult::beyondEnd)
         return false;
     decodeObjects(bytes, map);
     const BlockResult layerTable =
@@ -177,9 +179,9 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
         MapLayer& l = map.layers[i];
         const uint64_t expected = saturatingProduct(4, saturatingProduct(l.width, l.height));
         MapSection section;
-        const BlockResult result = readBlock(file, cursor, l.tileBlockSize, expected,
-                                             "tile block of layer " + std::to_string(i), section, bytes, report,
-                                             &tileBlockFaults);
+        const BlockResult result =
+            readBlock(file, cursor, l.tileBlockSize, expected, "tile block of layer " + std::to_string(i),
+                      section, bytes, report, &tileBlockFaults);
         if (result == BlockResult::beyondEnd)
             return false;
         l.tileBlockOffset = cursor - l.tileBlockSize;
@@ -208,10 +210,9 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
     for (size_t i = 0; i < map.layers.size(); ++i) {
         MapLayer& l = map.layers[i];
         MapSection section;
-        const BlockResult result =
-            readBlock(file, cursor, l.tilePropertyBlockSize, 4 * uint64_t{l.tileCount},
-                      "tile property block of layer " + std::to_string(i), section, bytes, report,
-                      &propertyBlockFaults);
+        const BlockResult result = readBlock(file, cursor, l.tilePropertyBlockSize, 4 * uint64_t{l.tileCount},
+                                             "tile property block of layer " + std::to_string(i), section,
+                                             bytes, report, &propertyBlockFaults);
         if (result == BlockResult::beyondEnd)
             return false;
         l.tilePropertyBlockOffset = cursor - l.tilePropertyBlockSize;
@@ -224,8 +225,8 @@ bool readSections(ByteView file, DecodedMap& map, uint64_t& cursor, FormatReport
 
 // Every string a ref names starts right after a NUL (or at 0) and ends
 // with a NUL inside the pool.
-void checkString(const DecodedMap& map, uint64_t lastNul, size_t refIndex, const char* field,
-                 uint32_t offset, FaultLimit& limit, FormatReport& report)
+void checkString(const DecodedMap& map, uint64_t lastNul, size_t refIndex, const char* field, uint32_t offset,
+                 FaultLimit& limit, FormatReport& report)
 {
     const uint64_t at = map.refBlock.offset;
     if (offset >= map.pool.size()) {
@@ -234,12 +235,14 @@ void checkString(const DecodedMap& map, uint64_t lastNul, size_t refIndex, const
                          refIndex, field, offset, map.pool.size());
     } else if (offset > 0 && map.pool[offset - 1] != 0) {
         if (admitFault(limit))
-            addViolation(report, at, "ref %zu: %s offset %" PRIu32 " points inside a string, not at its start",
-                         refIndex, field, offset);
+            addViolation(report, at,
+                         "ref %zu: %s offset %" PRIu32 " points inside a string, not at its start", refIndex,
+                         field, offset);
     } else if (lastNul == UINT64_MAX || offset > lastNul) {
         if (admitFault(limit))
-            addViolation(report, at, "ref %zu: %s at offset %" PRIu32 " is not NUL-terminated inside the pool",
-                         refIndex, field, offset);
+            addViolation(report, at,
+                         "ref %zu: %s at offset %" PRIu32 " is not NUL-terminated inside the pool", refIndex,
+                         field, offset);
     }
 }
 
@@ -296,7 +299,9 @@ void checkObjects(const DecodedMap& map, FormatReport& report)
         const MapObject& o = map.objects[i];
         if (o.layerIndex < -1 || (o.layerIndex >= 0 && uint32_t(o.layerIndex) >= layerCount)) {
             if (admitFault(limit))
-                addViolation(report, at, "object %zu: layer index %" PRId32 " is neither -1 nor below layerCount %" PRIu32,
+                addViolation(report, at,
+                             "object %zu: layer index %" PRId32
+                             " is neither -1 nor below layerCount %" PRIu32,
                              i, o.layerIndex, layerCount);
         }
         checkList(map, o.propertiesRef, "object " + std::to_string(i) + " properties", at, limit, report);
@@ -315,9 +320,11 @@ void checkLayers(const DecodedMap& map, FormatReport& report)
         if (l.reserved != 0 && admitFault(limit))
             addViolation(report, at, "layer %zu: reserved word is %" PRIu32 ", not 0", i, l.reserved);
         if (orthogonal && l.tilesetTileHeight != 0 && admitFault(limit))
-            addViolation(report, at, "layer %zu: tileset tile height is %" PRIu32 " in an orthogonal map, not 0",
-                         i, l.tilesetTileHeight);
-        if ((l.mapTileWidth != first.mapTileWidth || l.mapTileHeight != first.mapTileHeight) && admitFault(limit))
+            addViolation(report, at,
+                         "layer %zu: tileset tile height is %" PRIu32 " in an orthogonal map, not 0", i,
+                         l.tilesetTileHeight);
+        if ((l.mapTileWidth != first.mapTileWidth || l.mapTileHeight != first.mapTileHeight) &&
+            admitFault(limit))
             addViolation(report, at,
                          "layer %zu: map tile size %" PRIu32 " x %" PRIu32 " differs from layer 0's %" PRIu32
                          " x %" PRIu32,
@@ -330,8 +337,8 @@ void checkLayers(const DecodedMap& map, FormatReport& report)
         FaultLimit tileLimit;
         const std::string owner = "layer " + std::to_string(i) + " tile ";
         for (size_t j = 0; j < l.tileProperties.size(); ++j)
-            checkList(map, l.tileProperties[j], owner + std::to_string(j), l.tilePropertyBlockOffset, tileLimit,
-                      report);
+            checkList(map, l.tileProperties[j], owner + std::to_string(j), l.tilePropertyBlockOffset,
+                      tileLimit, report);
         reportUnlisted(report, tileLimit, l.tilePropertyBlockOffset, "tile property table");
     }
 }
@@ -343,8 +350,9 @@ bool decodeMapFile(ByteView file, DecodedMap& map, FormatReport& report)
     map = DecodedMap();
     const size_t before = report.violations.size();
     if (file.size < kHeaderSize) {
-        addViolation(report, file.size, "the file is %zu bytes long, shorter than the %" PRIu64 "-byte header",
-                     file.size, kHeaderSize);
+        addViolation(report, file.size,
+                     "the file is %zu bytes long, shorter than the %" PRIu64 "-byte header", file.size,
+                     kHeaderSize);
         return false;
     }
     readHeader(file, map, report);
@@ -354,8 +362,8 @@ bool decodeMapFile(ByteView file, DecodedMap& map, FormatReport& report)
 
     checkRefs(map, report);
     FaultLimit headerLimit;
-    checkList(map, map.header[kMapPropertiesRefWord], "map properties", offsetof(MapHeader, mapPropertiesRef), headerLimit,
-              report);
+    checkList(map, map.header[kMapPropertiesRefWord], "map properties", offsetof(MapHeader, mapPropertiesRef),
+              headerLimit, report);
     checkObjects(map, report);
     checkLayers(map, report);
     return report.violations.size() == before;
@@ -376,7 +384,8 @@ MapPropertyList mapPropertyList(const DecodedMap& map, uint32_t first)
 {
     MapPropertyList pairs;
     for (size_t i = first; i < map.refs.size() && !isTerminatorRef(map.refs[i]); ++i)
-        pairs.emplace_back(mapPoolString(map, map.refs[i].keyOffset), mapPoolString(map, map.refs[i].valueOffset));
+        pairs.emplace_back(mapPoolString(map, map.refs[i].keyOffset),
+                           mapPoolString(map, map.refs[i].valueOffset));
     return pairs;
 }
 

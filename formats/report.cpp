@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-
 void addViolation(FormatReport& report, uint64_t offset, const char* format, ...)
 {
     va_list args;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 int32_t signedWordAt(ByteView file, uint64_t offset)
@@ -19,8 +18,8 @@ bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report
     sprite = DecodedSprite();
     const size_t before = report.violations.size();
     if (file.size < kSpriteFileSize)
-        addViolation(report, file.size, "the file ends after %zu bytes; a sprite file is %zu bytes", file.size,
-                     kSpriteFileSize);
+        addViolation(report, file.size, "the file ends after %zu bytes; a sprite file is %zu bytes",
+                     file.size, kSpriteFileSize);
     else if (file.size > kSpriteFileSize)
         addViolation(report, kSpriteFileSize, "%zu bytes follow the %zu-byte sprite record",
                      file.size - kSpriteFileSize, kSpriteFileSize);
@@ -39,9 +38,11 @@ bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report
     }
     for (int d = 0; d < kSpriteDirections; ++d) {
         DecodedSpriteDirection& direction = sprite.directions[d];
-        const uint64_t at = offsetof(SpriteFile, directions) + sizeof(SpriteDirection) * static_cast<uint64_t>(d);
+        const uint64_t at =
+            offsetof(SpriteFile, directions) + sizeof(SpriteDirection) * static_cast<uint64_t>(d);
         for (int k = 0; k < kSpriteFrames; ++k) {
-            const uint64_t frame = at + offsetof(SpriteDirection, frames) + sizeof(SpriteFrame) * static_cast<uint64_t>(k);
+            const uint64_t frame =
+                at + offsetof(SpriteDirection, frames) + sizeof(SpriteFrame) * static_cast<uint64_t>(k);
             direction.frames[k].value1 = signedWordAt(file, frame + offsetof(SpriteFrame, value1));
             direction.frames[k].value2 = signedWordAt(file, frame + offsetof(SpriteFrame, value2));
             direction.frames[k].value3 = signedWordAt(file, frame + offsetof(SpriteFrame, value3));
@@ -49,8 +50,9 @@ bool decodeSpriteFile(ByteView file, DecodedSprite& sprite, FormatReport& report
         }
         const uint64_t count = at + offsetof(SpriteDirection, frameCount);
         if (littleEndian32At(file, count, direction.frameCount) && direction.frameCount > kSpriteFrames)
-            addViolation(report, count, "direction %d: frameCount %u is more than the %d frames a direction holds",
-                         d, direction.frameCount, kSpriteFrames);
+            addViolation(report, count,
+                         "direction %d: frameCount %u is more than the %d frames a direction holds", d,
+                         direction.frameCount, kSpriteFrames);
     }
     if (hasBytes(file, offsetof(SpriteFile, name), kSpriteNameSize)) {
         std::memcpy(sprite.nameField, file.data + offsetof(SpriteFile, name), kSpriteNameSize);

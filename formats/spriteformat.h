@@ -11,8 +11,8 @@
 constexpr uint32_t kSpriteMagic = 0x00FF20EF;
 constexpr int kSpriteHeaderWords = 6;
 constexpr int kSpriteDirections = 32;
-constexpr int kSpriteFrames = 8;        // frames per direction
-constexpr int kSpriteNameSize = 32;     // a name of at most 31 characters and its NUL
+constexpr int kSpriteFrames = 8;     // frames per direction
+constexpr int kSpriteNameSize = 32;  // a name of at most 31 characters and its NUL
 constexpr size_t kSpriteFileSize = 4292;
 
 // The header words that every sprite file carries after the magic.

@@ -16,16 +16,15 @@ void checkNameField(const DecodedSection& section, const std::string& label, For
 {
     const uint64_t at = section.offset + offsetof(SectionHeader, name);
     if (section.nameField[kSectionNameSize - 1] != 0)
-        addViolation(report, at + kSectionNameSize - 1,
-                     "%s: the name's last byte is not NUL", label.c_str());
+        addViolation(report, at + kSectionNameSize - 1, "%s: the name's last byte is not NUL", label.c_str());
     if (section.name.empty())
         addViolation(report, at, "%s: the name is empty", label.c_str());
     // The name is padded with NUL bytes; anything behind its first NUL is
     // left over from something else.
     for (size_t i = section.name.size(); i + 1 < kSectionNameSize; ++i) {
         if (section.nameField[i] != 0) {
-            addViolation(report, at + i, "%s: byte %zu of the name's NUL padding is not NUL",
-                         label.c_str(), i);
+            addViolation(report, at + i, "%s: byte %zu of the name's NUL padding is not NUL", label.c_str(),
+                         i);
             break;
         }
     }
@@ -136,14 +135,14 @@ bool decodeSection(ByteView file, uint64_t offset, size_t number, DecodedSection
                      label.c_str());
     if (!hasBytes(file, section.packedStringsOffset, section.packedStringsLength)) {
         addViolation(report, offset + offsetof(SectionHeader, packedStringsLength),
-                     "%s: the packed strings block of %u bytes runs past the end of the file",
-                     label.c_str(), section.packedStringsLength);
+                     "%s: the packed strings block of %u bytes runs past the end of the file", label.c_str(),
+                     section.packedStringsLength);
         return false;
     }
     if (!hasBytes(file, section.packedIndexOffset, section.packedIndexLength)) {
         addViolation(report, offset + offsetof(SectionHeader, packedIndexLength),
-                     "%s: the packed index block of %u bytes runs past the end of the file",
-                     label.c_str(), section.packedIndexLength);
+                     "%s: the packed index block of %u bytes runs past the end of the file", label.c_str(),
+                     section.packedIndexLength);
         return false;
     }
     section.blocksInFile = true;
@@ -168,9 +167,9 @@ bool decodeSection(ByteView file, uint64_t offset, size_t number, DecodedSection
         inflateExactly(subView(file, section.packedIndexOffset, section.packedIndexLength),
                        static_cast<size_t>(indexLength), index);
     if (indexOutcome != InflateOutcome::ok) {
-        addViolation(report, section.packedIndexOffset,
-                     "%s: the index block of %u entries (%llu bytes) %s", label.c_str(), section.entryCount,
-                     static_cast<unsigned long long>(indexLength), describeInflateOutcome(indexOutcome));
+        addViolation(report, section.packedIndexOffset, "%s: the index block of %u entries (%llu bytes) %s",
+                     label.c_str(), section.entryCount, static_cast<unsigned long long>(indexLength),
+                     describeInflateOutcome(indexOutcome));
         return true;
     }
     section.indexRead = true;
@@ -210,8 +209,8 @@ bool decodeTableFile(ByteView file, DecodedTable& table, FormatReport& report)
     bigEndian32At(file, offsetof(TableHeader, magic), table.magic);
     bigEndian32At(file, offsetof(TableHeader, sectionCount), table.sectionCount);
     if (table.magic != kTableMagic)
-        addViolation(report, offsetof(TableHeader, magic), "magic 0x%08X is not the table file's 0x%08X", table.magic,
-                     kTableMagic);
+        addViolation(report, offsetof(TableHeader, magic), "magic 0x%08X is not the table file's 0x%08X",
+                     table.magic, kTableMagic);
     if (table.sectionCount == 0)
         addViolation(report, offsetof(TableHeader, sectionCount),
                      "sectionCount is 0, but a table file holds at least one section record");

@@ -28,12 +28,12 @@ struct DecodedSection {
     uint32_t stringsLength = 0;
     uint32_t packedIndexLength = 0;
     uint8_t nameField[kSectionNameSize] = {};
-    std::string name;  // the name field up to its first NUL
+    std::string name;                  // the name field up to its first NUL
     uint64_t packedStringsOffset = 0;  // file offsets of the two zlib streams
     uint64_t packedIndexOffset = 0;
-    bool blocksInFile = false;  // both streams lie inside the file
-    bool stringsRead = false;   // the strings block inflated to its length
-    bool indexRead = false;     // the index block inflated to entryCount index entries
+    bool blocksInFile = false;     // both streams lie inside the file
+    bool stringsRead = false;      // the strings block inflated to its length
+    bool indexRead = false;        // the index block inflated to entryCount index entries
     std::vector<uint8_t> strings;  // the inflated strings block
     std::vector<DecodedTableEntry> entries;
     // Bytes that stand between the last entry and the closing NUL: text of

@@ -27,8 +27,8 @@ struct SectionHeader {
 // One per key/value pair, in the order of the lines, making up the index
 // block (which has no header of its own).
 struct IndexEntry {
-    uint8_t keyHash[4];      // addToKeySum over the key's bytes
-    uint8_t keyOffset[4];    // into the strings block
+    uint8_t keyHash[4];    // addToKeySum over the key's bytes
+    uint8_t keyOffset[4];  // into the strings block
     uint8_t valueOffset[4];
 };
 

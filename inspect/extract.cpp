@@ -31,7 +31,7 @@
 namespace {
 
 struct PlannedFile {
-    size_t entry = 0;                     // index into the archive's entries
+    size_t entry = 0;                      // index into the archive's entries
     std::vector<std::string> directories;  // the components before the name
     std::string name;
     std::string shown;  // DIR/relative path, for messages
@@ -108,7 +108,8 @@ bool planFiles(const DecodedArchive& archive, const ExtractRun& run, std::vector
         anyAbsolute = anyAbsolute || (!path.empty() && path[0] == '/');
         const char* reason = "";
         if (!relativeComponents(path, components, reason)) {
-            std::fprintf(stderr, "%s: entry %zu: the path \"%s\" %s, so it would leave %s; nothing extracted\n",
+            std::fprintf(stderr,
+                         "%s: entry %zu: the path \"%s\" %s, so it would leave %s; nothing extracted\n",
                          run.archivePath, i, escapedText(path).c_str(), reason, run.directory);
             return false;
         }
@@ -135,8 +136,10 @@ bool planFiles(const DecodedArchive& archive, const ExtractRun& run, std::vector
         plan.push_back(std::move(file));
     }
     if (anyAbsolute)
-        std::fprintf(stderr, "%s: leading \"/\" removed from the paths of the entries, which land "
-                     "under %s\n", run.archivePath, run.directory);
+        std::fprintf(stderr,
+                     "%s: leading \"/\" removed from the paths of the entries, which land "
+                     "under %s\n",
+                     run.archivePath, run.directory);
     return true;
 }
 
@@ -158,7 +161,8 @@ int openDirectories(ExtractRun& run, const std::vector<std::string>& components,
             struct stat info {};
             if (next >= 0 && fstat(next, &info) == 0) {
                 MadeNode made;
-                made.directories.assign(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(i));
+                made.directories.assign(components.begin(),
+                                        components.begin() + static_cast<std::ptrdiff_t>(i));
                 made.name = components[i];
                 made.device = info.st_dev;
                 made.inode = info.st_ino;
@@ -229,8 +233,8 @@ bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
             std::fprintf(stderr, "%s: %s: a directory on the way is a symbolic link or not a directory\n",
                          run.archivePath, file.shown.c_str());
         else
-            std::fprintf(stderr, "%s: cannot make the directories of %s: %s\n", run.archivePath, file.shown.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot make the directories of %s: %s\n", run.archivePath,
+                         file.shown.c_str(), std::strerror(errno));
         return false;
     }
     struct stat there {};
@@ -254,7 +258,8 @@ bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
     int fd = -1;
     std::string temporary;
     do {
-        temporary = ".wimbel-extract-" + std::to_string(getpid()) + "-" + std::to_string(++run.temporaryCount);
+        temporary =
+            ".wimbel-extract-" + std::to_string(getpid()) + "-" + std::to_string(++run.temporaryCount);
         fd = openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EEXIST);
     const int openError = errno;
@@ -280,7 +285,8 @@ bool writeFile(ExtractRun& run, const PlannedFile& file, ByteView contents)
         errno = writeError;
     }
     if (!ok)
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", run.archivePath, file.shown.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", run.archivePath, file.shown.c_str(),
+                     std::strerror(errno));
     return ok;
 }
 
@@ -334,7 +340,8 @@ bool extractArchive(const char* directory, const char* archivePath)
     const ByteView file = viewOf(bytes);
     uint32_t magic = 0;
     if (!bigEndian32At(file, 0, magic) || magic != kArchiveMagic1) {
-        std::fprintf(stderr, "%s: not an archive (no archive magic at offset 0); nothing extracted\n", archivePath);
+        std::fprintf(stderr, "%s: not an archive (no archive magic at offset 0); nothing extracted\n",
+                     archivePath);
         return false;
     }
     DecodedArchive archive;

@@ -80,6 +80,6 @@ void printViolations(const char* path, const FormatReport& report)
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Violation* a, const Violation* b) { return a->offset < b->offset; });
     for (const Violation* violation : ordered)
-        std::fprintf(stderr, "%s: offset %llu: %s\n", path, static_cast<unsigned long long>(violation->offset),
-                     violation->what.c_str());
+        std::fprintf(stderr, "%s: offset %llu: %s\n", path,
+                     static_cast<unsigned long long>(violation->offset), violation->what.c_str());
 }

@@ -87,7 +87,8 @@ bool inspectBytes(const char* path, ByteView file, const ViewOptions& options, F
     case FileFormat::unknown:
         break;
     }
-    std::fprintf(stderr, "%s: unknown format: no map, table, archive or sprite file magic at offset 0\n", path);
+    std::fprintf(stderr, "%s: unknown format: no map, table, archive or sprite file magic at offset 0\n",
+                 path);
     return false;
 }
 

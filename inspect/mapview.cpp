@@ -107,7 +107,8 @@ void printList(ListPrinter& printer, uint32_t first, const std::string& owner, c
         return;
     }
     for (const auto& [key, value] : mapPropertyList(map, first))
-        std::fprintf(printer.out, "%s%s = %s\n", indent, escapedText(key).c_str(), escapedText(value).c_str());
+        std::fprintf(printer.out, "%s%s = %s\n", indent, escapedText(key).c_str(),
+                     escapedText(value).c_str());
 }
 
 void printTileProperties(ListPrinter& printer, const MapLayer& layer, size_t layerIndex)
@@ -135,8 +136,9 @@ void printSummary(const DecodedMap& map, std::FILE* out)
                      map.layers[0].mapTileHeight);
     else
         std::fprintf(out, ", tile size not recorded (no layers)\n");
-    std::fprintf(out, "layers: %" PRIu32 ", objects: %" PRIu32 ", refs: %" PRIu32 ", string pool: %" PRIu32 " bytes\n",
-                 h[kLayerCountWord], h[kObjectCountWord], h[kRefCountWord], h[kStringPoolSizeWord]);
+    std::fprintf(
+        out, "layers: %" PRIu32 ", objects: %" PRIu32 ", refs: %" PRIu32 ", string pool: %" PRIu32 " bytes\n",
+        h[kLayerCountWord], h[kObjectCountWord], h[kRefCountWord], h[kStringPoolSizeWord]);
 
     std::vector<std::string> names = layerNames(map);
     for (std::string& name : names)
@@ -150,12 +152,14 @@ void printSummary(const DecodedMap& map, std::FILE* out)
     std::unordered_map<std::string, size_t> tableOwner;  // tile property table bytes -> first layer
     for (size_t i = 0; i < map.layers.size(); ++i) {
         const MapLayer& l = map.layers[i];
-        std::fprintf(out, "layer %zu \"%s\": %" PRIu32 " x %" PRIu32 " tiles, tileset tile height %" PRIu32
+        std::fprintf(out,
+                     "layer %zu \"%s\": %" PRIu32 " x %" PRIu32 " tiles, tileset tile height %" PRIu32
                      ", %" PRIu32 " tiles in the tileset\n",
                      i, names[i].c_str(), l.width, l.height, l.tilesetTileHeight, l.tileCount);
         if (l.tilesRead) {
             const TileStatistics s = tileStatistics(l);
-            std::fprintf(out, "  cells: %zu, zero (empty or tile 0): %" PRIu64 ", distinct tile ids: %" PRIu64
+            std::fprintf(out,
+                         "  cells: %zu, zero (empty or tile 0): %" PRIu64 ", distinct tile ids: %" PRIu64
                          ", with collision bits: %" PRIu64 ", beyond the tileset: %" PRIu64 "\n",
                          l.tiles.size(), s.zeroCells, s.distinctTiles, s.collisionCells, s.beyondTileset);
         } else {
@@ -186,7 +190,8 @@ void printSummary(const DecodedMap& map, std::FILE* out)
         if (o.layerIndex < 0)
             std::fprintf(out, ", before every layer\n");
         else if (size_t(o.layerIndex) < map.layers.size())
-            std::fprintf(out, " on layer %" PRId32 " \"%s\"\n", o.layerIndex, names[size_t(o.layerIndex)].c_str());
+            std::fprintf(out, " on layer %" PRId32 " \"%s\"\n", o.layerIndex,
+                         names[size_t(o.layerIndex)].c_str());
         else
             std::fprintf(out, " on layer %" PRId32 "\n", o.layerIndex);
         printList(printer, o.propertiesRef, "object " + std::to_string(i), "  ");
@@ -245,9 +250,9 @@ void jsonLists(JsonWriter& json, const DecodedMap& map)
 void jsonHeader(JsonWriter& json, const DecodedMap& map)
 {
     static const char* const headerNames[kHeaderWords] = {
-        "magic", "orientation", "stringPoolSize", "stringPoolBlockSize", "refTableSize", "refTableBlockSize",
-        "layerCount", "layerTableBlockSize", "objectCount", "objectTableBlockSize", "refCount",
-        "mapPropertiesRef"};
+        "magic",        "orientation",          "stringPoolSize", "stringPoolBlockSize",
+        "refTableSize", "refTableBlockSize",    "layerCount",     "layerTableBlockSize",
+        "objectCount",  "objectTableBlockSize", "refCount",       "mapPropertiesRef"};
     jsonBeginObject(json);
     for (int i = 0; i < kHeaderWords; ++i)
         jsonMember(json, headerNames[i], map.header[i]);
@@ -298,12 +303,16 @@ void jsonLayer(JsonWriter& json, const DecodedMap& map, const MapLayer& l, const
 {
     jsonBeginObject(json);
     jsonMember(json, "name", name);
-    const std::pair<const char*, uint32_t> fields[] = {
-        {"width", l.width}, {"height", l.height}, {"tilesetTileHeight", l.tilesetTileHeight},
-        {"reserved", l.reserved}, {"tileBlockSize", l.tileBlockSize},
-        {"propertiesRef", l.propertiesRef}, {"mapTileWidth", l.mapTileWidth},
-        {"mapTileHeight", l.mapTileHeight}, {"tileCount", l.tileCount},
-        {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
+    const std::pair<const char*, uint32_t> fields[] = {{"width", l.width},
+                                                       {"height", l.height},
+                                                       {"tilesetTileHeight", l.tilesetTileHeight},
+                                                       {"reserved", l.reserved},
+                                                       {"tileBlockSize", l.tileBlockSize},
+                                                       {"propertiesRef", l.propertiesRef},
+                                                       {"mapTileWidth", l.mapTileWidth},
+                                                       {"mapTileHeight", l.mapTileHeight},
+                                                       {"tileCount", l.tileCount},
+                                                       {"tilePropertyBlockSize", l.tilePropertyBlockSize}};
     for (const auto& [field, value] : fields)
         jsonMember(json, field, value);
     jsonKey(json, "properties");

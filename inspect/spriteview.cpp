@@ -23,11 +23,13 @@ void printSummary(const DecodedSprite& sprite, std::FILE* out)
         }
         std::fprintf(out, "direction %d: %u frame%s:", d, direction.frameCount,
                      direction.frameCount == 1 ? "" : "s");
-        const int shown = direction.frameCount < unsigned{kFrames} ? static_cast<int>(direction.frameCount) : kFrames;
+        const int shown =
+            direction.frameCount < unsigned{kFrames} ? static_cast<int>(direction.frameCount) : kFrames;
         for (int k = 0; k < shown; ++k) {
             const DecodedSpriteFrame& frame = direction.frames[k];
             if (frame.value3 != 0 || frame.value4 != 0)
-                std::fprintf(out, " (%d, %d, %d, %d)", frame.value1, frame.value2, frame.value3, frame.value4);
+                std::fprintf(out, " (%d, %d, %d, %d)", frame.value1, frame.value2, frame.value3,
+                             frame.value4);
             else
                 std::fprintf(out, " (%d, %d)", frame.value1, frame.value2);
         }

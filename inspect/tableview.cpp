@@ -10,13 +10,13 @@ void printSummary(const DecodedTable& table, std::FILE* out)
     std::fprintf(out, "table file: %u section%s\n", table.sectionCount, table.sectionCount == 1 ? "" : "s");
     for (size_t i = 0; i < table.sections.size(); ++i) {
         const DecodedSection& section = table.sections[i];
-        std::fprintf(out,
-                     "section %zu \"%s\" at %llu: %u entr%s, strings %u bytes (%u packed), index %llu bytes (%u packed)\n",
-                     i,
-                     escapedText(section.name).c_str(), static_cast<unsigned long long>(section.offset),
-                     section.entryCount, section.entryCount == 1 ? "y" : "ies", section.stringsLength,
-                     section.packedStringsLength,
-                     static_cast<unsigned long long>(section.entryCount) * 12, section.packedIndexLength);
+        std::fprintf(
+            out,
+            "section %zu \"%s\" at %llu: %u entr%s, strings %u bytes (%u packed), index %llu bytes (%u packed)\n",
+            i, escapedText(section.name).c_str(), static_cast<unsigned long long>(section.offset),
+            section.entryCount, section.entryCount == 1 ? "y" : "ies", section.stringsLength,
+            section.packedStringsLength, static_cast<unsigned long long>(section.entryCount) * 12,
+            section.packedIndexLength);
         if (!section.stringsRead || !section.indexRead) {
             std::fprintf(out, "  (entries not readable: the %s block does not inflate)\n",
                          section.stringsRead ? "index" : "strings");

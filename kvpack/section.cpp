@@ -19,8 +19,7 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeedEscape = '<';
 constexpr uint8_t kCommentStart = '#';
 
-void fillHeader(CompiledSection& section, const std::string& name, size_t entryCount,
-                size_t stringsLength)
+void fillHeader(CompiledSection& section, const std::string& name, size_t entryCount, size_t stringsLength)
 {
     // Every length here is below 2^31: deflateBlock refuses larger blocks,
     // and there are never more entries than bytes in the strings block.
@@ -227,8 +226,8 @@ DeflateResult deflateBlock(const void* data, size_t length, std::vector<uint8_t>
     return result;
 }
 
-CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text,
-                                 size_t length, CompiledSection& section)
+CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text, size_t length,
+                                 CompiledSection& section)
 {
     size_t entryCount = 0;
     size_t stringsLength = 0;
@@ -264,8 +263,8 @@ bool sectionNameFits(const std::string& name)
     return name.size() < kSectionNameSize;
 }
 
-PendingSection startSection(const std::string& directory, const DirEntry& entry,
-                            const OutputFile& table, WorkPool& pool)
+PendingSection startSection(const std::string& directory, const DirEntry& entry, const OutputFile& table,
+                            WorkPool& pool)
 {
     PendingSection section;
     section.name = entry.name;
@@ -308,12 +307,10 @@ PendingSection startSection(const std::string& directory, const DirEntry& entry,
     // release it as soon as they are done.
     section.indexLength = index.size();
     const size_t stringsLength = section.stringsLength;
-    section.strings = submitJob(pool, [text = std::move(text), stringsLength]() {
-        return packBlock(text.data(), stringsLength);
-    });
-    section.index = submitJob(pool, [index = std::move(index)]() {
-        return packBlock(index.data(), index.size());
-    });
+    section.strings = submitJob(
+        pool, [text = std::move(text), stringsLength]() { return packBlock(text.data(), stringsLength); });
+    section.index =
+        submitJob(pool, [index = std::move(index)]() { return packBlock(index.data(), index.size()); });
     section.outcome = SectionResult::written;
     return section;
 }
@@ -340,8 +337,7 @@ SectionResult finishSection(PendingSection& section, OutputFile& table)
     return SectionResult::written;
 }
 
-SectionResult compileSection(const std::string& directory, const DirEntry& entry,
-                             OutputFile& table)
+SectionResult compileSection(const std::string& directory, const DirEntry& entry, OutputFile& table)
 {
     WorkPool here;  // without workers: both blocks are made on this thread
     PendingSection section = startSection(directory, entry, table, here);

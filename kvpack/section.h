@@ -53,8 +53,8 @@ bool reportDeflateResult(DeflateResult result, size_t length);
 // Compiles the section text text[0, length) into section; text must hold
 // length + 1 bytes and is used as the working buffer. Prints only the
 // compressor's messages.
-CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text,
-                                 size_t length, CompiledSection& section);
+CompileResult compileSectionText(const std::string& name, std::vector<uint8_t>& text, size_t length,
+                                 CompiledSection& section);
 
 enum class ReadResult { ok, noMemory, readError };
 
@@ -103,8 +103,8 @@ struct PendingSection {
 
 // Opens, reads and indexes the listed entry of directory and hands its two
 // blocks to pool. Prints nothing; finishSection says what there is to say.
-PendingSection startSection(const std::string& directory, const DirEntry& entry,
-                            const OutputFile& table, WorkPool& pool);
+PendingSection startSection(const std::string& directory, const DirEntry& entry, const OutputFile& table,
+                            WorkPool& pool);
 
 // Waits for the blocks of section, prints its message and appends its
 // record to table. A failed write leaves table marked failed.
@@ -112,5 +112,4 @@ SectionResult finishSection(PendingSection& section, OutputFile& table);
 
 // Compiles the listed entry of directory and appends its record to table,
 // all on the calling thread.
-SectionResult compileSection(const std::string& directory, const DirEntry& entry,
-                             OutputFile& table);
+SectionResult compileSection(const std::string& directory, const DirEntry& entry, OutputFile& table);

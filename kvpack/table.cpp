@@ -31,8 +31,7 @@ bool sectionNamesFit(const std::vector<DirEntry>& entries, const char* outputPat
     struct stat output {};
     const bool outputExists = stat(outputPath, &output) == 0;
     for (const DirEntry& entry : entries) {
-        const bool isOutput =
-            outputExists && entry.device == output.st_dev && entry.inode == output.st_ino;
+        const bool isOutput = outputExists && entry.device == output.st_dev && entry.inode == output.st_ino;
         if (entry.isRegular && !isOutput && !sectionNameFits(entry.name)) {
             reportMessage(
                 "Unable to compile section %s: its name is longer than the %zu bytes a section name may have\n",

@@ -72,8 +72,7 @@ size_t groupPropertyCount(mxml_node_t* groupElement)
 bool readLayerElement(ConverterState& state, mxml_node_t* element)
 {
     if (isElementNamed(element, "layer"))
-        return (isCollisionLayer(element) || finishLastLayer(state, element)) &&
-               readLayer(state, element);
+        return (isCollisionLayer(element) || finishLastLayer(state, element)) && readLayer(state, element);
     if (isElementNamed(element, "objectgroup"))
         return readObjectGroup(state, element);
     return true;
@@ -87,7 +86,7 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     int32_t infinite = 0;
     if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
         reportMapError(state, "the map is infinite, which a map file cannot hold; turn off "
-                       "\"Infinite\" in the editor's map properties to make it fixed-size");
+                              "\"Infinite\" in the editor's map properties to make it fixed-size");
         return false;
     }
     const char* orientation = attributeOf(mapElement, "orientation");
@@ -95,8 +94,8 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
         reportMapError(state, "the map has no \"orientation\" attribute");
         return false;
     }
-    state.header[kOrientationWord] = std::strcmp(orientation, "orthogonal") == 0 ? kOrthogonal
-                                                                                : kNotOrthogonal;
+    state.header[kOrientationWord] =
+        std::strcmp(orientation, "orthogonal") == 0 ? kOrthogonal : kNotOrthogonal;
     for (const char* attribute : {"tilewidth", "tileheight"}) {
         int32_t value = 0;
         if (!numberAttribute(mapElement, attribute, value)) {
@@ -111,15 +110,18 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 void warnOfTileObjects(const ConverterState& state)
 {
     if (state.tileObjectCount == 1)
-        reportMapWarning(state, "1 object is a tile object (object \"%s\"); a map file has no "
+        reportMapWarning(state,
+                         "1 object is a tile object (object \"%s\"); a map file has no "
                          "place for an object's tile, so only its position, name, type and "
                          "properties are stored; in the editor, put the tile on a tile layer",
                          state.firstTileObject.c_str());
     else if (state.tileObjectCount > 1)
-        reportMapWarning(state, "%zu objects are tile objects (the first is object \"%s\"); a map "
+        reportMapWarning(state,
+                         "%zu objects are tile objects (the first is object \"%s\"); a map "
                          "file has no place for an object's tile, so only their position, name, "
                          "type and properties are stored; in the editor, put the tiles on a tile "
-                         "layer", state.tileObjectCount, state.firstTileObject.c_str());
+                         "layer",
+                         state.tileObjectCount, state.firstTileObject.c_str());
 }
 
 }  // namespace
@@ -145,7 +147,8 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         bool ok = true;
         if (isElementNamed(child, "group")) {
             if (const size_t count = groupPropertyCount(child))
-                reportMapWarning(state, "group \"%s\" has %zu %s, which a map file cannot carry "
+                reportMapWarning(state,
+                                 "group \"%s\" has %zu %s, which a map file cannot carry "
                                  "since it has no groups; in the editor, set the group's "
                                  "properties on its layers instead",
                                  nameForMessage(child).c_str(), count,

@@ -13,16 +13,16 @@ namespace {
 
 // The layer's size in tiles, which must fit the format: every tile block
 // inflates to width x height x 4 bytes, a 32-bit length.
-bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const char* what,
-                   int32_t& width, int32_t& height, int64_t& tileCount)
+bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const char* what, int32_t& width,
+                   int32_t& height, int64_t& tileCount)
 {
     if (!requireNumber(state, layerElement, "width", what, width) ||
         !requireNumber(state, layerElement, "height", what, height))
         return false;
     // Tested by division, so that no product can overflow.
     if (width < 0 || height < 0 || (height > 0 && width > INT32_MAX / 4 / height)) {
-        reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file",
-                       what, width, height);
+        reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
+                       height);
         return false;
     }
     tileCount = int64_t{width} * height;
@@ -31,8 +31,8 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
 
 // The layer's global tile ids from its data element, or the message that
 // says why there are none.
-bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, const char* what,
-                      int32_t width, int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
+bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, const char* what, int32_t width,
+                      int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
 {
     LayerDataDetail detail;
     switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail)) {
@@ -53,12 +53,16 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
         reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
         return false;
     case LayerDataResult::compressedCsv:
-        reportMapError(state, "%s has csv data with %s compression; csv data cannot be "
-                       "compressed", what, detail.compression);
+        reportMapError(state,
+                       "%s has csv data with %s compression; csv data cannot be "
+                       "compressed",
+                       what, detail.compression);
         return false;
     case LayerDataResult::compressedTiles:
-        reportMapError(state, "%s has tile elements with %s compression; tile elements cannot be "
-                       "compressed", what, detail.compression);
+        reportMapError(state,
+                       "%s has tile elements with %s compression; tile elements cannot be "
+                       "compressed",
+                       what, detail.compression);
         return false;
     case LayerDataResult::tooShort:
         reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
@@ -84,8 +88,10 @@ bool bindToTileset(const ConverterState& state, const char* what, std::vector<ui
         return true;
     for (uint32_t value : tiles) {
         if (value != 0) {
-            reportMapError(state, "%s has the tile %u, which belongs to no tileset before the "
-                           "layer", what, value);
+            reportMapError(state,
+                           "%s has the tile %u, which belongs to no tileset before the "
+                           "layer",
+                           what, value);
             return false;
         }
     }
@@ -112,18 +118,20 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
     return names;
 }
 
-void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped,
-                 int32_t width)
+void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width)
 {
     if (flipped.count == 0)
         return;
     const size_t column = flipped.first % static_cast<size_t>(width);
     const size_t row = flipped.first / static_cast<size_t>(width);
     if (flipped.count == 1)
-        reportMapWarning(state, "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
-                         "it is stored unflipped (at column %zu, row %zu)", what, column, row);
+        reportMapWarning(state,
+                         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
+                         "it is stored unflipped (at column %zu, row %zu)",
+                         what, column, row);
     else
-        reportMapWarning(state, "%s: %zu tiles are flipped or rotated; a map file cannot hold "
+        reportMapWarning(state,
+                         "%s: %zu tiles are flipped or rotated; a map file cannot hold "
                          "that, so they are stored unflipped (the first at column %zu, row %zu)",
                          what, flipped.count, column, row);
 }
@@ -138,8 +146,8 @@ bool foldCollision(ConverterState& state, const char* what, const std::vector<ui
     }
     LayerRecord& target = state.layers.back();
     if (tiles.size() < target.tiles.size()) {
-        reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what,
-                       tiles.size(), target.tiles.size());
+        reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
+                       target.tiles.size());
         return false;
     }
     for (size_t i = 0; i < target.tiles.size(); ++i)
@@ -254,7 +262,8 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     }
     warnOfFlags(state, what, flipped, width);
     if (mixed)
-        reportMapWarning(state, "%s mixes tiles of %s; a map file binds a layer to "
+        reportMapWarning(state,
+                         "%s mixes tiles of %s; a map file binds a layer to "
                          "one tileset, so it is stored without one and its tiles lose their "
                          "properties; in the editor, give each tileset's tiles a layer of their own",
                          what, tilesetNames(state, found).c_str());

@@ -60,8 +60,7 @@ void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>
     }
 }
 
-void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties,
-                      PropertyList& list)
+void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list)
 {
     for (const PropertyText& property : properties)
         appendRef(state, property.name, property.value.c_str(), list);
@@ -106,8 +105,8 @@ void reportMapWarning(const ConverterState& state, const char* format, ...)
     va_end(args);
 }
 
-bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute,
-                   const char* what, int32_t& value)
+bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
+                   int32_t& value)
 {
     if (numberAttribute(element, attribute, value))
         return true;

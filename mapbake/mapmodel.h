@@ -41,7 +41,7 @@ struct CompressedBlock {
 };
 
 struct LayerRecord {
-    std::vector<uint32_t> tiles;  // width x height, ids local to the tileset
+    std::vector<uint32_t> tiles;           // width x height, ids local to the tileset
     std::vector<uint8_t> compressedTiles;  // the tile block, once collected
     // The tile block while a worker makes it; collected into compressedTiles.
     std::future<CompressedBlock> pendingTiles;
@@ -55,9 +55,9 @@ struct TilesetRecord {
     int32_t firstGid = 0;
     int32_t tileWidth = 0;
     int32_t tileHeight = 0;
-    int32_t tileCount = 0;  // from the image; 0 until an image has been read
+    int32_t tileCount = 0;                     // from the image; 0 until an image has been read
     std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
-    std::string name;  // the tileset's "name", for messages only
+    std::string name;                          // the tileset's "name", for messages only
 };
 
 struct ObjectRecord {
@@ -70,7 +70,7 @@ struct ObjectRecord {
 // One conversion. Counts are the sizes of the arrays; the header's
 // layerCount word is filled from layers by the writer.
 struct ConverterState {
-    std::string inputPath;  // as given on the command line, for messages
+    std::string inputPath;       // as given on the command line, for messages
     std::string inputDirectory;  // of inputPath, with its final "/"; empty for the current one
     uint32_t header[kHeaderWords] = {};
     // The workers that compress the blocks; null compresses on this thread.
@@ -79,8 +79,8 @@ struct ConverterState {
     int32_t mapTileHeight = 0;
     std::vector<TilesetRecord> tilesets;
     std::vector<ObjectRecord> objects;
-    std::vector<char> poolBytes;   // the string pool: NUL-terminated strings
-    std::vector<PropertyRef> refs; // the ref table
+    std::vector<char> poolBytes;    // the string pool: NUL-terminated strings
+    std::vector<PropertyRef> refs;  // the ref table
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
@@ -118,8 +118,7 @@ void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>
 
 // Appends one ref per property to list; a property without a name gives a
 // terminator pair. Never appends the list's own terminator.
-void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties,
-                      PropertyList& list);
+void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list);
 
 // Appends one ref to list for every "property" element child of a
 // properties element, from its "name" attribute and its "value" attribute,
@@ -145,5 +144,5 @@ void reportMapWarning(const ConverterState& state, const char* format, ...)
 
 // Reads a number attribute that the map needs into value; false after the
 // message "<what> has no "<attribute>" attribute" when it is missing.
-bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute,
-                   const char* what, int32_t& value);
+bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
+                   int32_t& value);

@@ -24,8 +24,7 @@ bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
 
 // Runs job on the conversion's workers, or at once on this thread when it
 // has none.
-template <class Job>
-std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
+template <class Job> std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
 {
     if (state.workers)
         return submitJob(*state.workers, std::move(job));
@@ -64,8 +63,8 @@ std::vector<uint32_t> buildTilePropertyTable(const ConverterState& state, int32_
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
         table.reserve(tileset.tileProperties.size());
         for (const PropertyList& list : tileset.tileProperties)
-            table.push_back(static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef
-                                                                       : list.indices.front()));
+            table.push_back(
+                static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef : list.indices.front()));
     }
     return table;
 }
@@ -90,8 +89,7 @@ bool writeTilePropertyTables(const ConverterState& state, OutputFile& output,
     for (size_t i = 0; i < state.layers.size(); ++i) {
         const int32_t tilesetIndex = state.layers[i].tilesetIndex;
         index[i * kIndexEntryWords + kIndexTileCount] = tileCountOf(state, tilesetIndex);
-        index[i * kIndexEntryWords + kIndexBlockSize] =
-            static_cast<uint32_t>(blocks.at(tilesetIndex).size());
+        index[i * kIndexEntryWords + kIndexBlockSize] = static_cast<uint32_t>(blocks.at(tilesetIndex).size());
     }
     toBigEndian(index.data(), static_cast<int32_t>(index.size()));
     if (!writeOutput(output, index.data(), index.size() * sizeof(uint32_t)))
@@ -198,8 +196,9 @@ bool compressTables(ConverterState& state, TableBlocks& blocks)
     std::map<int32_t, std::future<CompressedBlock>> propertyJobs;
     for (const LayerRecord& layer : state.layers) {
         if (propertyJobs.count(layer.tilesetIndex) == 0)
-            propertyJobs.emplace(layer.tilesetIndex,
-                                 compressWordsLater(state, buildTilePropertyTable(state, layer.tilesetIndex)));
+            propertyJobs.emplace(
+                layer.tilesetIndex,
+                compressWordsLater(state, buildTilePropertyTable(state, layer.tilesetIndex)));
     }
     const std::vector<char>& poolBytes = state.poolBytes;
     std::future<CompressedBlock> poolJob = compressLater(state, [&poolBytes]() {

@@ -16,8 +16,8 @@ namespace {
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
-FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width,
-                        int64_t& height, int& error)
+FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width, int64_t& height,
+                        int& error)
 {
     FileProblem problem = FileProblem::none;
     FileHandle file = openDocumentFile(state.filesRead, path, problem, error);
@@ -26,8 +26,7 @@ FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t&
     static const uint8_t signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
     uint8_t header[24];
     if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
-        std::memcmp(header, signature, sizeof signature) != 0 ||
-        std::memcmp(header + 12, "IHDR", 4) != 0)
+        std::memcmp(header, signature, sizeof signature) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
         return FileProblem::notPng;
     width = loadBigEndian32(header + 16);
     height = loadBigEndian32(header + 20);
@@ -40,8 +39,8 @@ FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t&
 // The size of a tileset's image in pixels: from the image element, or, for
 // what the element leaves out (older tileset files do), from the header of
 // its file.
-bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string& directory,
-                   const char* what, int64_t& width, int64_t& height)
+bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string& directory, const char* what,
+                   int64_t& width, int64_t& height)
 {
     int32_t attributeWidth = 0;
     int32_t attributeHeight = 0;
@@ -53,8 +52,10 @@ bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string&
         return true;
     const char* source = attributeOf(image, "source");
     if (!source) {
-        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, with no "
-                       "\"source\" to read the size from", what);
+        reportMapError(state,
+                       "%s has an image whose \"width\" or \"height\" is missing, with no "
+                       "\"source\" to read the size from",
+                       what);
         return false;
     }
     int64_t fileWidth = 0;
@@ -64,17 +65,22 @@ bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string&
     case FileProblem::none:
         break;
     case FileProblem::cannotOpen:
-        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
-                       "its file \"%s\" cannot be opened: %s", what, escapedText(source).c_str(),
-                       std::strerror(error));
+        reportMapError(state,
+                       "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" cannot be opened: %s",
+                       what, escapedText(source).c_str(), std::strerror(error));
         return false;
     case FileProblem::notRegular:
-        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
-                       "its file \"%s\" is not a regular file", what, escapedText(source).c_str());
+        reportMapError(state,
+                       "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" is not a regular file",
+                       what, escapedText(source).c_str());
         return false;
     case FileProblem::notPng:
-        reportMapError(state, "%s has an image whose \"width\" or \"height\" is missing, and "
-                       "its file \"%s\" is not a PNG image", what, escapedText(source).c_str());
+        reportMapError(state,
+                       "%s has an image whose \"width\" or \"height\" is missing, and "
+                       "its file \"%s\" is not a PNG image",
+                       what, escapedText(source).c_str());
         return false;
     }
     if (!hasWidth)
@@ -99,11 +105,12 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     }
     // Both sizes are at most 2^31 - 1 here, so the product fits 64 bits.
     const int64_t pixels = width * height;
-    if (width < 0 || height < 0 || tileset.tileWidth < 0 || tileset.tileHeight < 0 ||
-        pixels > INT32_MAX) {
-        reportMapError(state, "%s has an image of %lld x %lld pixels with %d x %d tiles, which "
-                       "does not give a tile count", what, static_cast<long long>(width),
-                       static_cast<long long>(height), tileset.tileWidth, tileset.tileHeight);
+    if (width < 0 || height < 0 || tileset.tileWidth < 0 || tileset.tileHeight < 0 || pixels > INT32_MAX) {
+        reportMapError(state,
+                       "%s has an image of %lld x %lld pixels with %d x %d tiles, which "
+                       "does not give a tile count",
+                       what, static_cast<long long>(width), static_cast<long long>(height), tileset.tileWidth,
+                       tileset.tileHeight);
         return false;
     }
     const int64_t tileCount = pixels / tileset.tileWidth / tileset.tileHeight;
@@ -120,8 +127,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
 
 // One tile element: its properties go into the list of its id. Tiles
 // outside the image, among them every tile before it, are ignored.
-bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement,
-              const char* what)
+bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement, const char* what)
 {
     int32_t id = 0;
     const std::string tileWhat = std::string("a tile element of ") + what;

@@ -82,8 +82,8 @@ void deleteDocument(mxml_node_t* root)
     }
 }
 
-FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path,
-                            FileProblem& problem, int& error)
+FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path, FileProblem& problem,
+                            int& error)
 {
     struct stat info;
     FileHandle file;
@@ -123,8 +123,7 @@ std::string elementText(mxml_node_t* element)
         const char* name = mxmlGetElement(child);
         if (name && name[0] != '!' && name[0] != '?')
             return std::string();
-        const char* part = mxmlGetType(child) == MXML_OPAQUE ? mxmlGetOpaque(child)
-                                                              : mxmlGetCDATA(child);
+        const char* part = mxmlGetType(child) == MXML_OPAQUE ? mxmlGetOpaque(child) : mxmlGetCDATA(child);
         if (part)
             text += part;
     }

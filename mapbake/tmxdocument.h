@@ -35,15 +35,14 @@ struct DocumentDeleter {
 // A loaded document, released with everything beside its root.
 using DocumentHandle = std::unique_ptr<mxml_node_t, DocumentDeleter>;
 
-
 // Why a file a document names could not be used.
 enum class FileProblem { none, cannotOpen, notRegular, notPng };
 
 // Opens path for reading when it is a regular file and records it among
 // the files the conversion read; otherwise problem says why, with the error
 // number in error for a file that cannot be opened.
-FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path,
-                            FileProblem& problem, int& error);
+FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string& path, FileProblem& problem,
+                            int& error);
 
 // A path written in a document, taken relative to the folder of that
 // document (directory as directoryOf gives it); an absolute path stands.

@@ -158,7 +158,7 @@ Scan scanWord(DescriptionReader& reader, char (&name)[kSpriteNameSize])
     for (; c != EOF && !isScanSpace(c); c = nextChar(reader)) {
         if (length == kSpriteNameSize - 1) {
             reportMessage("%s:%u: name longer than %d characters\n", reader.inputName, line,
-                         kSpriteNameSize - 1);
+                          kSpriteNameSize - 1);
             return Scan::refused;
         }
         word[length++] = static_cast<char>(c);
@@ -212,7 +212,7 @@ bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite)
             }
             if (frame >= kSpriteFrames) {
                 reportMessage("%s:%u: more than %d frames in a direction\n", inputName, reader.line,
-                             kSpriteFrames);
+                              kSpriteFrames);
                 return false;
             }
             // The frame counts whether or not its integers could be read.

@@ -77,8 +77,8 @@ std::string textOf(mxml_node_t* data)
 size_t decodeLayers(mxml_node_t* tree)
 {
     size_t cells = 0;
-    for (mxml_node_t* data = mxmlFindElement(tree, tree, "data", nullptr, nullptr, MXML_DESCEND);
-         data; data = mxmlFindElement(data, tree, "data", nullptr, nullptr, MXML_DESCEND)) {
+    for (mxml_node_t* data = mxmlFindElement(tree, tree, "data", nullptr, nullptr, MXML_DESCEND); data;
+         data = mxmlFindElement(data, tree, "data", nullptr, nullptr, MXML_DESCEND)) {
         mxml_node_t* layer = mxmlGetParent(data);
         const size_t count = std::strtoul(mxmlElementGetAttr(layer, "width"), nullptr, 10) *
                              std::strtoul(mxmlElementGetAttr(layer, "height"), nullptr, 10);
@@ -97,8 +97,8 @@ size_t decodeLayers(mxml_node_t* tree)
         } else {
             const std::vector<unsigned char> packed = base64Decode(text);
             uLongf length = count * 4;
-            if (uncompress(reinterpret_cast<Bytef*>(tiles.data()), &length, packed.data(),
-                           packed.size()) != Z_OK)
+            if (uncompress(reinterpret_cast<Bytef*>(tiles.data()), &length, packed.data(), packed.size()) !=
+                Z_OK)
                 std::exit(1);
         }
         cells += tiles.size();

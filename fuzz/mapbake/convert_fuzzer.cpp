@@ -21,16 +21,17 @@
 
 namespace {
 
-void quietXmlErrors(const char*) {}
+void quietXmlErrors(const char*)
+{
+}
 
 const char kChestTemplate[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
     " <object name=\"chest\" type=\"loot\" width=\"16\" height=\"16\">\n"
     "  <properties>\n   <property name=\"gold\" type=\"int\" value=\"10\"/>\n"
     "   <property name=\"note\">two\nlines</property>\n  </properties>\n </object>\n</template>\n";
-const char kSignTemplate[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
-    " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";
+const char kSignTemplate[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
+                             " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";
 
 void writeFile(const std::string& path, const char* text)
 {

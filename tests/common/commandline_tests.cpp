@@ -19,7 +19,8 @@ const std::vector<Program> kPrograms = {
     {"dirpack", "Usage: %s <source directory> <output filename>\n", {}},
     {"spritebuild", "Usage: %s <input> <output>\n", {}},
     {"posebox", "Usage: %s <sprite> <direction>\n", {}},
-    {"wimbel-inspect", "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n",
+    {"wimbel-inspect",
+     "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n",
      {"--json", "--extract DIR"}},
 };
 
@@ -113,15 +114,21 @@ TEST(CommonCommandLine, DoubleDashEndsTheOptions)
         {"mapbake", {"--", "-x"}, "Unable to open -x\n"},
         {"kvpack", {"--", "-x", "out"}, "Unable to open directory -x\nNo usable data, found, aborting...\n"},
         // Both of dirpack's passes list the directory.
-        {"dirpack", {"--", "-x", "out"}, "Unable to open directory -x\nUnable to open directory -x\n"
-                                        "No usable data, found, aborting...\n"},
+        {"dirpack",
+         {"--", "-x", "out"},
+         "Unable to open directory -x\nUnable to open directory -x\n"
+         "No usable data, found, aborting...\n"},
         {"spritebuild", {"--", "-x", "out"}, "Unable to open -x\n"},
-        {"posebox", {"--", "-x", "0"}, "libwimbel: -x: cannot open: No such file or directory\nUnable to open sprite -x\n"},
+        {"posebox",
+         {"--", "-x", "0"},
+         "libwimbel: -x: cannot open: No such file or directory\nUnable to open sprite -x\n"},
         {"wimbel-inspect", {"--", "-x"}, "-x: cannot open: No such file or directory\n"},
         {"wimbel-inspect", {"--json", "--", "-x"}, "-x: cannot open: No such file or directory\n"},
         // The options end at the first argument, so what follows it is
         // taken as before: here "--help" is the output path.
-        {"kvpack", {"missing", "--help"}, "Unable to open directory missing\nNo usable data, found, aborting...\n"},
+        {"kvpack",
+         {"missing", "--help"},
+         "Unable to open directory missing\nNo usable data, found, aborting...\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args[0] + " " + c.args[1]);

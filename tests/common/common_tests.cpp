@@ -139,8 +139,8 @@ TEST(CommonOutputFile, FailedOrDiscardedRunLeavesThePreviousOutputAndNoTemporary
             if (c.discard)
                 discardOutput(out);
         }
-        EXPECT_EQ(allNames(dir.path), c.previous ? std::vector<std::string>{"out"}
-                                                  : std::vector<std::string>{});
+        EXPECT_EQ(allNames(dir.path),
+                  c.previous ? std::vector<std::string>{"out"} : std::vector<std::string>{});
         if (c.previous) {
             EXPECT_EQ(readText(dir.file("out")), "previous");
         }

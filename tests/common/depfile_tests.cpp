@@ -69,25 +69,33 @@ void writeInputs(const TempDir& dir)
 
 struct WriterCase {
     std::string program;
-    std::vector<std::string> args;  // after --depfile FILE
-    std::string depfile;            // what FILE holds after a successful run
+    std::vector<std::string> args;     // after --depfile FILE
+    std::string depfile;               // what FILE holds after a successful run
     std::vector<std::string> badArgs;  // a run that fails on its input
 };
 
 const std::vector<WriterCase> kWriters = {
-    {"mapbake", {"maps/level.tmx", "out/level.wmap"},
+    {"mapbake",
+     {"maps/level.tmx", "out/level.wmap"},
      "out/level.wmap: \\\n  maps/level.tmx \\\n  maps/tilesets/terrain.tsx \\\n  maps/tilesets/terrain.png\n",
      {"maps/missing.tmx", "out/level.wmap"}},
     // One argument: the output name is made from the input's.
-    {"mapbake", {"maps/level.tmx"},
+    {"mapbake",
+     {"maps/level.tmx"},
      "maps/level.wmap: \\\n  maps/level.tmx \\\n  maps/tilesets/terrain.tsx \\\n  maps/tilesets/terrain.png\n",
      {"maps/missing.tmx"}},
     // The subdirectory is neither compiled nor packed, so it is no input.
-    {"kvpack", {"sections", "out/s.table"},
-     "out/s.table: \\\n  sections \\\n  sections/a \\\n  sections/b\n", {"missing", "out/s.table"}},
-    {"dirpack", {"files/", "out/f.pak"},
-     "out/f.pak: \\\n  files/ \\\n  files/one \\\n  files/two\n", {"missing", "out/f.pak"}},
-    {"spritebuild", {"hero.txt", "out/hero.spr"}, "out/hero.spr: \\\n  hero.txt\n",
+    {"kvpack",
+     {"sections", "out/s.table"},
+     "out/s.table: \\\n  sections \\\n  sections/a \\\n  sections/b\n",
+     {"missing", "out/s.table"}},
+    {"dirpack",
+     {"files/", "out/f.pak"},
+     "out/f.pak: \\\n  files/ \\\n  files/one \\\n  files/two\n",
+     {"missing", "out/f.pak"}},
+    {"spritebuild",
+     {"hero.txt", "out/hero.spr"},
+     "out/hero.spr: \\\n  hero.txt\n",
      {"missing.txt", "out/hero.spr"}},
 };
 

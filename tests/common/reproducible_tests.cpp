@@ -100,8 +100,9 @@ TEST(Reproducible, SameInputGivesTheSameBytesAnywhere)
 
 std::vector<std::string> sortedNames(std::vector<std::string> names)
 {
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
     return names;
 }
 
@@ -120,7 +121,8 @@ TEST(Reproducible, PackersTakeEntriesInByteOrderOfTheirNames)
         ASSERT_EQ(run.status, 0) << run.err;
 
         std::vector<std::string> expected = kExtraNamesSorted;
-        for (const fs::directory_entry& entry : fs::directory_iterator(sourcePath("examples/kvpack/sections")))
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(sourcePath("examples/kvpack/sections")))
             expected.push_back(entry.path().filename().string());
         expected = sortedNames(expected);
 

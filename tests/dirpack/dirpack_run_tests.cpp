@@ -57,8 +57,7 @@ TEST(DirpackRun, TooFewArgumentsPrintUsageAndCreateNothing)
         writeText(dir.file("src/a"), "abc");
         const RunResult run = runDirpack(dir, args);
         EXPECT_EQ(run.status, 255);
-        EXPECT_EQ(run.err, "Usage: " + programPath("dirpack") +
-                               " <source directory> <output filename>\n");
+        EXPECT_EQ(run.err, "Usage: " + programPath("dirpack") + " <source directory> <output filename>\n");
         EXPECT_EQ(listedNames(dir.path), std::vector<std::string>{"src"});
     }
 }
@@ -302,9 +301,8 @@ TEST(DirpackRun, FullDiskFailsTheRunAndRemovesThePartialArchive)
         long limit;  // negative: counted back from the archive's length
     };
     const Case cases[] = {
-        {{3000, 2000}, 100},        {{3000, 2000}, 2000}, {{3000, 2000}, -1},
-        {{3000, 2000}, 0},          {{10, 600000}, 300000},
-        {{10, 600000}, -1},         {{10, 600000}, 0},
+        {{3000, 2000}, 100},    {{3000, 2000}, 2000}, {{3000, 2000}, -1}, {{3000, 2000}, 0},
+        {{10, 600000}, 300000}, {{10, 600000}, -1},   {{10, 600000}, 0},
     };
     for (const Case& c : cases) {
         long total = 12 + 8;
@@ -367,9 +365,11 @@ TEST(DirpackRun, FilesOrArchivesBeyondTheWordSizesAreRefused)
     const off_t twoGiB = off_t{1} << 31;
     const Case cases[] = {
         {"a 2 GiB file", {5, twoGiB}, "File d/f1 is too large (2 GiB or more)\n"},
-        {"an archive of 2 GiB", {twoGiB / 2, twoGiB / 2},
+        {"an archive of 2 GiB",
+         {twoGiB / 2, twoGiB / 2},
          "Archive out.pak would be too large (2 GiB or more)\n"},
-        {"an archive of 4 GiB", {twoGiB - 1, twoGiB - 1},
+        {"an archive of 4 GiB",
+         {twoGiB - 1, twoGiB - 1},
          "Archive out.pak would be too large (2 GiB or more)\n"},
     };
     for (const Case& c : cases) {
@@ -410,8 +410,8 @@ TEST(DirpackRun, FailedRunThroughASymbolicLinkLeavesTheTargetAsItWas)
              writeText(d.file("src/" + std::string(125, 'n')), "x");
          },
          true, -1, "Path src/" + std::string(125, 'n') + " is too long\n"},
-        {"disk full", [](const TempDir& d) { writeBytes(d.file("src/a"), Bytes(5000, 0x5A)); }, true,
-         1000, "Unable to write out.pak\n"},
+        {"disk full", [](const TempDir& d) { writeBytes(d.file("src/a"), Bytes(5000, 0x5A)); }, true, 1000,
+         "Unable to write out.pak\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,8 +39,8 @@ Bytes randomBytes(size_t size, unsigned seed)
 TEST(DirpackSafety, MistakenCommandLinesLeaveEveryFileAsItWas)
 {
     const auto twice = [](const std::string& directory) {
-        return "Unable to open directory " + directory + "\nUnable to open directory " + directory +
-               "\n" + kNothingUsable;
+        return "Unable to open directory " + directory + "\nUnable to open directory " + directory + "\n" +
+               kNothingUsable;
     };
     const struct {
         std::vector<std::string> args;
@@ -88,8 +88,7 @@ TEST(DirpackSafety, EmptyFileOrArchiveIsReplacedAndALinkStays)
         SCOPED_TRACE(output);
         const RunResult run = runDirpack(dir, {"s", output});
         EXPECT_EQ(run.status, 0) << run.err;
-        const DecodedArchive archive =
-            expectWellFormed(readBytes(dir.file(output)), decodeArchiveFile);
+        const DecodedArchive archive = expectWellFormed(readBytes(dir.file(output)), decodeArchiveFile);
         ASSERT_EQ(archive.entries.size(), 1u);
         EXPECT_EQ(archive.entries[0].path, "s/a");
     }

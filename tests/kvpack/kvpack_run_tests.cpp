@@ -35,8 +35,7 @@ Bytes expectedRecord(const std::string& name, uint32_t entryCount, const std::st
     const Bytes packedIndex = compressLevel9(index);
     Bytes record;
     for (uint32_t word : {entryCount, static_cast<uint32_t>(packedStrings.size()),
-                          static_cast<uint32_t>(strings.size()),
-                          static_cast<uint32_t>(packedIndex.size())})
+                          static_cast<uint32_t>(strings.size()), static_cast<uint32_t>(packedIndex.size())})
         for (int shift : {24, 16, 8, 0})
             record.push_back(static_cast<uint8_t>(word >> shift));
     record.insert(record.end(), name.begin(), name.end());
@@ -65,10 +64,21 @@ TEST(KvpackRun, TwoSectionsAreWrittenInListingOrder)
     writeText(source + "/a", "sword\t12\nshield\t7\n");
     writeText(source + "/b", "k\tv");
     const std::map<std::string, Bytes> records = {
-        {"a", expectedRecord("a", 2, "sword\0" "12\0" "shield\0" "7\0\0"s,
-                             "\x00\x00\x02\x2F" "\x00\x00\x00\x00" "\x00\x00\x00\x06"
-                             "\x00\x00\x02\x79" "\x00\x00\x00\x09" "\x00\x00\x00\x10"s)},
-        {"b", expectedRecord("b", 1, "k\0v\0"s, "\x00\x00\x00\x6B" "\x00\x00\x00\x00" "\x00\x00\x00\x02"s)},
+        {"a", expectedRecord("a", 2,
+                             "sword\0"
+                             "12\0"
+                             "shield\0"
+                             "7\0\0"s,
+                             "\x00\x00\x02\x2F"
+                             "\x00\x00\x00\x00"
+                             "\x00\x00\x00\x06"
+                             "\x00\x00\x02\x79"
+                             "\x00\x00\x00\x09"
+                             "\x00\x00\x00\x10"s)},
+        {"b", expectedRecord("b", 1, "k\0v\0"s,
+                             "\x00\x00\x00\x6B"
+                             "\x00\x00\x00\x00"
+                             "\x00\x00\x00\x02"s)},
     };
 
     const RunResult run = runKvpack({source, dir.file("out.table")});
@@ -154,8 +164,10 @@ TEST(KvpackRun, ExistingTableIsReplacedWhole)
     writeBytes(dir.file("out"), older);
     ASSERT_EQ(runKvpack({source, dir.file("out")}).status, 0);
     Bytes expected = {0x34, 0x11, 0xBF, 0x00, 0x00, 0x00, 0x00, 0x01};
-    const Bytes record =
-        expectedRecord("b", 1, "k\0v\0"s, "\x00\x00\x00\x6B" "\x00\x00\x00\x00" "\x00\x00\x00\x02"s);
+    const Bytes record = expectedRecord("b", 1, "k\0v\0"s,
+                                        "\x00\x00\x00\x6B"
+                                        "\x00\x00\x00\x00"
+                                        "\x00\x00\x00\x02"s);
     expected.insert(expected.end(), record.begin(), record.end());
     EXPECT_EQ(readBytes(dir.file("out")), expected);
 }
@@ -179,8 +191,8 @@ TEST(KvpackRun, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
     EXPECT_EQ(run.status, 0);
     std::string err;
     for (const std::string& name : listedNames(source))
-        err += (name == "good" || name == "linked" ? "Wrote section " : "Unable to open section ") +
-               name + "\n";
+        err +=
+            (name == "good" || name == "linked" ? "Wrote section " : "Unable to open section ") + name + "\n";
     EXPECT_EQ(run.err, err);
     const DecodedTable table = decodeTable(dir.file("out"));
     ASSERT_EQ(table.sectionCount, 2u);

@@ -28,8 +28,7 @@ Compiled compile(const std::string& text, const std::string& name = "items")
         compiled.record.assign(section.header, section.header + kSectionHeaderSize);
         compiled.record.insert(compiled.record.end(), section.packedStrings.begin(),
                                section.packedStrings.end());
-        compiled.record.insert(compiled.record.end(), section.packedIndex.begin(),
-                               section.packedIndex.end());
+        compiled.record.insert(compiled.record.end(), section.packedIndex.begin(), section.packedIndex.end());
     }
     return compiled;
 }
@@ -72,31 +71,41 @@ struct GrammarCase {
 };
 
 const GrammarCase kGrammarCases[] = {
-    {"two lines ended by LF", "sword\t12\nshield\t7\n", "sword\0" "12\0" "shield\0" "7\0\0"s,
+    {"two lines ended by LF",
+     "sword\t12\nshield\t7\n",
+     "sword\0"
+     "12\0"
+     "shield\0"
+     "7\0\0"s,
      {{559, 0, 6}, {633, 9, 16}}},
-    {"last line without LF: the closing NUL ends its value", "sword\t12\nshield\t7",
-     "sword\0" "12\0" "shield\0" "7\0"s, {{559, 0, 6}, {633, 9, 16}}},
-    {"CR LF line ends read as LF", "sword\t12\r\nshield\t7\r\n", "sword\0" "12\0" "shield\0" "7\0\0"s,
+    {"last line without LF: the closing NUL ends its value",
+     "sword\t12\nshield\t7",
+     "sword\0"
+     "12\0"
+     "shield\0"
+     "7\0"s,
+     {{559, 0, 6}, {633, 9, 16}}},
+    {"CR LF line ends read as LF",
+     "sword\t12\r\nshield\t7\r\n",
+     "sword\0"
+     "12\0"
+     "shield\0"
+     "7\0\0"s,
      {{559, 0, 6}, {633, 9, 16}}},
     {"empty text", "", "\0"s, {}},
     {"bytes above 0x7F count as negative", "\xC3\xA9\tv\n", "\xC3\xA9\0v\0\0"s, {{-148, 0, 3}}},
     {"further TABs are dropped", "one\ttwo\tthree\n", "one\0twothree\0\0"s, {{322, 0, 4}}},
-    {"line starting with TAB has an empty key", "a\tb\n\tv\n", "a\0b\0\0v\0\0"s,
-     {{97, 0, 2}, {0, 4, 5}}},
+    {"line starting with TAB has an empty key", "a\tb\n\tv\n", "a\0b\0\0v\0\0"s, {{97, 0, 2}, {0, 4, 5}}},
     {"empty value", "k\t\n", "k\0\0\0"s, {{107, 0, 2}}},
-    {"line without TAB runs on into the next key", "ab\ncd\tef\n", "abcd\0ef\0\0"s,
-     {{394, 0, 5}}},
-    {"comment lines do not stop the run-on", "ab\n# c\n\ncd\tef\n", "abcd\0ef\0\0"s,
-     {{394, 0, 5}}},
-    {"< on a comment line fronts the next key", "# note<x\nkey\tval\n", "\nkey\0val\0\0"s,
-     {{339, 0, 5}}},
+    {"line without TAB runs on into the next key", "ab\ncd\tef\n", "abcd\0ef\0\0"s, {{394, 0, 5}}},
+    {"comment lines do not stop the run-on", "ab\n# c\n\ncd\tef\n", "abcd\0ef\0\0"s, {{394, 0, 5}}},
+    {"< on a comment line fronts the next key", "# note<x\nkey\tval\n", "\nkey\0val\0\0"s, {{339, 0, 5}}},
     {"< stands for LF in keys and values", "x<y\tp<q\n", "x\ny\0p\nq\0\0"s, {{251, 0, 4}}},
     {"# after the TAB is ordinary", "k\t#v\n", "k\0#v\0\0"s, {{107, 0, 2}}},
     {"# inside a key is ordinary", "a#b\tc\n", "a#b\0c\0\0"s, {{230, 0, 4}}},
     {"# after a leading < is ordinary", "<#\tv\n", "\n#\0v\0\0"s, {{45, 0, 3}}},
     {"TABs on a comment line split nothing", "#\tk\tv\nk\tv\n", "k\0v\0\0"s, {{107, 0, 2}}},
-    {"trailing bytes without TAB stand before the closing NUL", "k\tv\nabc", "k\0v\0abc\0"s,
-     {{107, 0, 2}}},
+    {"trailing bytes without TAB stand before the closing NUL", "k\tv\nabc", "k\0v\0abc\0"s, {{107, 0, 2}}},
     {"a lone CR is an ordinary byte", "a\rb\tc\r", "a\rb\0c\r\0"s, {{208, 0, 4}}},
     {"empty lines have no effect", "\n\nk\tv\n\n", "k\0v\0\0"s, {{107, 0, 2}}},
 };
@@ -133,14 +142,20 @@ TEST(KvpackSectionGrammar, KeysAndValuesAreFoundThroughTheIndex)
 
 TEST(KvpackSectionRecord, ItemsSectionMatchesTheHandComputedRecord)
 {
-    const std::string strings = "sword\0" "12\0" "shield\0" "7\0\0"s;
-    const std::string index =
-        "\x00\x00\x02\x2F" "\x00\x00\x00\x00" "\x00\x00\x00\x06"
-        "\x00\x00\x02\x79" "\x00\x00\x00\x09" "\x00\x00\x00\x10"s;
+    const std::string strings = "sword\0"
+                                "12\0"
+                                "shield\0"
+                                "7\0\0"s;
+    const std::string index = "\x00\x00\x02\x2F"
+                              "\x00\x00\x00\x00"
+                              "\x00\x00\x00\x06"
+                              "\x00\x00\x02\x79"
+                              "\x00\x00\x00\x09"
+                              "\x00\x00\x00\x10"s;
     const Bytes packedStrings = compressLevel9(strings);
     const Bytes packedIndex = compressLevel9(index);
 
-    Bytes expected = {0, 0, 0, 2, 0, 0, 0, static_cast<uint8_t>(packedStrings.size()),
+    Bytes expected = {0, 0, 0, 2,  0, 0, 0, static_cast<uint8_t>(packedStrings.size()),
                       0, 0, 0, 19, 0, 0, 0, static_cast<uint8_t>(packedIndex.size())};
     const Bytes name = toBytes("items");
     expected.insert(expected.end(), name.begin(), name.end());
@@ -174,7 +189,8 @@ TEST(KvpackSectionRecord, NegativeKeyHashIsStoredInTwosComplement)
     Bytes index;
     const DecodedSection section = decode(compiled.record);
     ASSERT_TRUE(section.blocksInFile);
-    ASSERT_TRUE(inflateStream(compiled.record.data() + section.packedIndexOffset, section.packedIndexLength, index));
+    ASSERT_TRUE(
+        inflateStream(compiled.record.data() + section.packedIndexOffset, section.packedIndexLength, index));
     EXPECT_EQ(Bytes(index.begin(), index.begin() + 4), (Bytes{0xFF, 0xFF, 0xFF, 0x6C}));
 }
 
@@ -293,8 +309,7 @@ TEST(KvpackSectionFile, EntriesThatCannotBeReadFailOrAreSkippedAndLeaveTheTableU
     } cases[] = {
         {vanished, SectionResult::failed, "Unable to open section vanished\n"},
         {special, SectionResult::skipped, "Unable to open section fifo\n"},
-        {marks, SectionResult::failed,
-         "Unable to compile section marks: it holds a byte 0x00 or 0x01\n"},
+        {marks, SectionResult::failed, "Unable to compile section marks: it holds a byte 0x00 or 0x01\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.name);

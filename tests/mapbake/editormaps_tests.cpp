@@ -56,17 +56,16 @@ MapPropertyList listOf(const DecodedMap& map, uint32_t first)
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const char kTilesets[] =
-    " <tileset firstgid=\"1\" name=\"terrain\" tilewidth=\"16\" tileheight=\"16\">"
-    "<image source=\"terrain.png\" width=\"64\" height=\"32\"/></tileset>\n"
-    " <tileset firstgid=\"9\" name=\"items\" tilewidth=\"16\" tileheight=\"16\">"
-    "<image source=\"terrain.png\" width=\"64\" height=\"32\"/></tileset>\n";
+const char kTilesets[] = " <tileset firstgid=\"1\" name=\"terrain\" tilewidth=\"16\" tileheight=\"16\">"
+                         "<image source=\"terrain.png\" width=\"64\" height=\"32\"/></tileset>\n"
+                         " <tileset firstgid=\"9\" name=\"items\" tilewidth=\"16\" tileheight=\"16\">"
+                         "<image source=\"terrain.png\" width=\"64\" height=\"32\"/></tileset>\n";
 
 std::string mapWith(const std::string& body)
 {
     return std::string(kDeclaration) +
-           "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n" + kTilesets +
-           body + "</map>\n";
+           "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n" + kTilesets + body +
+           "</map>\n";
 }
 
 }  // namespace
@@ -85,20 +84,35 @@ TEST(MapbakeFlippedTiles, AreStoredUnflippedWithTheirTileset)
         uint32_t tileCount;
         std::string warning;
     } cases[] = {
-        {"flipped-first.tmx", 0x55555555, 0, {0, 1, 0, 0, 0, 3, 3, 0, 2, 2, 2, 2}, 8,
+        {"flipped-first.tmx",
+         0x55555555,
+         0,
+         {0, 1, 0, 0, 0, 3, 3, 0, 2, 2, 2, 2},
+         8,
          "warning: layer \"ground\": 1 tile is flipped or rotated; a map file cannot hold that, "
          "so it is stored unflipped (at column 1, row 0)\n"},
         // All of the second tileset: bound to it, with its tile properties.
-        {"flipped-later.tmx", 0x55555555, 0, {0, 1, 0, 0, 0, 1, 2, 4, 0, 1, 0, 0}, 8,
+        {"flipped-later.tmx",
+         0x55555555,
+         0,
+         {0, 1, 0, 0, 0, 1, 2, 4, 0, 1, 0, 0},
+         8,
          "warning: layer \"items\": 4 tiles are flipped or rotated; a map file cannot hold that, "
          "so they are stored unflipped (the first at column 1, row 1)\n"},
         // The collision values land in the upper 16 bits without a flag.
-        {"flipped-collision.tmx", 0x55555555, 0,
-         {0, 0x10000, 0, 0, 0, 3, 0x20003, 0, 0, 0, 0, 0x10000}, 8,
+        {"flipped-collision.tmx",
+         0x55555555,
+         0,
+         {0, 0x10000, 0, 0, 0, 3, 0x20003, 0, 0, 0, 0, 0x10000},
+         8,
          "warning: layer \"collision\": 2 tiles are flipped or rotated; a map file cannot hold "
          "that, so they are stored unflipped (the first at column 1, row 0)\n"},
         // The 120-degree rotation bit of hexagonal maps, alone and with others.
-        {"hexagonal-rotated.tmx", 0x55555566, 16, {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 3}, 8,
+        {"hexagonal-rotated.tmx",
+         0x55555566,
+         16,
+         {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 3},
+         8,
          "warning: layer \"ground\": 3 tiles are flipped or rotated; a map file cannot hold that, "
          "so they are stored unflipped (the first at column 0, row 0)\n"},
     };
@@ -122,8 +136,7 @@ TEST(MapbakeFlippedTiles, AreStoredUnflippedWithTheirTileset)
     const Converted later = convert(dir, editorFixture("flipped-later.tmx"));
     ASSERT_EQ(later.map.layers.size(), 1u);
     ASSERT_EQ(later.map.layers[0].tileProperties.size(), 8u);
-    EXPECT_EQ(listOf(later.map, later.map.layers[0].tileProperties[1]),
-              (MapPropertyList{{"loot", "gold"}}));
+    EXPECT_EQ(listOf(later.map, later.map.layers[0].tileProperties[1]), (MapPropertyList{{"loot", "gold"}}));
 }
 
 // A layer that really mixes tilesets is stored without one, and its warning
@@ -144,7 +157,8 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
         TempDir dir;
         writeText(dir.file("map.tmx"),
                   mapWith(std::string(" <layer name=\"both\" width=\"4\" height=\"1\"><data "
-                                      "encoding=\"csv\">") + c.data + "</data></layer>\n"));
+                                      "encoding=\"csv\">") +
+                          c.data + "</data></layer>\n"));
         const Converted out = convert(dir, dir.file("map.tmx"));
         ASSERT_EQ(out.map.layers.size(), 1u);
         if (c.found.empty()) {
@@ -161,16 +175,16 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
 
     // An unnamed tileset is named by its place among the map's tilesets.
     TempDir dir;
-    writeText(dir.file("map.tmx"),
-              std::string(kDeclaration) +
-                  "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
-                  " <tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"><image width=\"32\" height=\"16\"/></tileset>\n"
-                  " <tileset firstgid=\"3\" name=\"x&quot;y\" tilewidth=\"16\" tileheight=\"16\"><image width=\"32\" height=\"16\"/></tileset>\n"
-                  " <layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">3,1</data></layer>\n"
-                  "</map>\n");
+    writeText(
+        dir.file("map.tmx"),
+        std::string(kDeclaration) +
+            "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
+            " <tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"><image width=\"32\" height=\"16\"/></tileset>\n"
+            " <tileset firstgid=\"3\" name=\"x&quot;y\" tilewidth=\"16\" tileheight=\"16\"><image width=\"32\" height=\"16\"/></tileset>\n"
+            " <layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">3,1</data></layer>\n"
+            "</map>\n");
     const Converted out = convert(dir, dir.file("map.tmx"));
-    EXPECT_NE(warningsOf(out.run).find("mixes tiles of tileset \"x\\\"y\" and tileset 1;"),
-              std::string::npos)
+    EXPECT_NE(warningsOf(out.run).find("mixes tiles of tileset \"x\\\"y\" and tileset 1;"), std::string::npos)
         << out.run.err;
 }
 
@@ -191,14 +205,13 @@ TEST(MapbakeGroups, ChildrenAreReadInDocumentOrder)
     const std::vector<std::string> names = {"ground", "houses", "roofs", "top"};
     ASSERT_EQ(map.layers.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(listOf(map, map.layers[i].propertiesRef),
-                  (MapPropertyList{{"NAME", names[i]}}));
+        EXPECT_EQ(listOf(map, map.layers[i].propertiesRef), (MapPropertyList{{"NAME", names[i]}}));
         EXPECT_EQ(map.layers[i].tileCount, 8u) << names[i];
     }
     EXPECT_EQ(map.layers[1].tiles, (std::vector<uint32_t>{0, 4, 4, 0, 0, 5, 5, 0, 0, 0, 0, 0}));
     // The collision layer inside the nested group folds into "roofs".
-    EXPECT_EQ(map.layers[2].tiles, (std::vector<uint32_t>{0, 0x10006, 0x10006, 0, 0, 0x10000,
-                                                          0x10000, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(map.layers[2].tiles,
+              (std::vector<uint32_t>{0, 0x10006, 0x10006, 0, 0, 0x10000, 0x10000, 0, 0, 0, 0, 0}));
     EXPECT_EQ(map.layers[3].tiles, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 7}));
 
     const struct {
@@ -273,12 +286,28 @@ TEST(MapbakeTemplates, InstancesConvertAsTheirDetachedObjects)
         int32_t x, y;
         MapPropertyList list;
     } objects[] = {
-        {2, 3, {{"gold", "99"}, {"locked", "true"}, {"note", "from the template"}, {"trap", "spikes"},
-                {"NAME", "chest"}, {"TYPE", "loot"}}},
-        {1, 1, {{"gold", "10"}, {"locked", "true"}, {"note", "from the template"},
-                {"NAME", "chest"}, {"TYPE", "loot"}}},
-        {3, 0, {{"gold", "10"}, {"locked", "true"}, {"note", "from the template"},
-                {"NAME", "mimic"}, {"TYPE", "monster"}}},
+        {2,
+         3,
+         {{"gold", "99"},
+          {"locked", "true"},
+          {"note", "from the template"},
+          {"trap", "spikes"},
+          {"NAME", "chest"},
+          {"TYPE", "loot"}}},
+        {1,
+         1,
+         {{"gold", "10"},
+          {"locked", "true"},
+          {"note", "from the template"},
+          {"NAME", "chest"},
+          {"TYPE", "loot"}}},
+        {3,
+         0,
+         {{"gold", "10"},
+          {"locked", "true"},
+          {"note", "from the template"},
+          {"NAME", "mimic"},
+          {"TYPE", "monster"}}},
         {0, 2, {{"text", "Welcome"}, {"writer", "the mayor"}, {"NAME", "sign"}, {"TYPE", "info"}}},
     };
     ASSERT_EQ(map.objects.size(), 4u);
@@ -306,15 +335,19 @@ TEST(MapbakeTemplates, InstanceOverlaysItsTemplate)
                   "   <property name=\"a\">line one\n  line two</property>\n"
                   "   <property name=\"c\" value=\"tc\"/>\n  </properties>\n </object>\n</template>\n");
     const std::string absolute = dir.file("shared/door.tx");
-    writeText(dir.file("maps/map.tmx"),
-              mapWith(" <layer name=\"g\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer>\n"
-                      " <objectgroup>\n"
-                      "  <object template=\"../shared/door.tx\"/>\n"
-                      "  <object template=\"" + absolute + "\" class=\"gate\" x=\"48\">\n"
-                      "   <properties><property name=\"z\" value=\"iz\"/><property name=\"c\" value=\"ic\"/>"
-                      "<property name=\"b\" value=\"ib\"/></properties>\n  </object>\n"
-                      "  <object template=\"../shared/door.tx\" name=\"\" type=\"t\" class=\"ignored\" y=\"1.6e2\"/>\n"
-                      " </objectgroup>\n"));
+    writeText(
+        dir.file("maps/map.tmx"),
+        mapWith(
+            " <layer name=\"g\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer>\n"
+            " <objectgroup>\n"
+            "  <object template=\"../shared/door.tx\"/>\n"
+            "  <object template=\"" +
+            absolute +
+            "\" class=\"gate\" x=\"48\">\n"
+            "   <properties><property name=\"z\" value=\"iz\"/><property name=\"c\" value=\"ic\"/>"
+            "<property name=\"b\" value=\"ib\"/></properties>\n  </object>\n"
+            "  <object template=\"../shared/door.tx\" name=\"\" type=\"t\" class=\"ignored\" y=\"1.6e2\"/>\n"
+            " </objectgroup>\n"));
     const Converted out = convert(dir, dir.file("maps/map.tmx"));
     // The template's gid makes every instance a tile object.
     EXPECT_NE(warningsOf(out.run).find("warning: 3 objects are tile objects"), std::string::npos)
@@ -324,9 +357,17 @@ TEST(MapbakeTemplates, InstanceOverlaysItsTemplate)
         int32_t x, y;
         MapPropertyList list;
     } objects[] = {
-        {10, 2, {{"b", "tb"}, {"a", "line one\n  line two"}, {"c", "tc"}, {"NAME", "door"}, {"TYPE", "exit"}}},
-        {3, 2, {{"b", "ib"}, {"a", "line one\n  line two"}, {"c", "ic"}, {"z", "iz"}, {"NAME", "door"},
-                {"TYPE", "gate"}}},
+        {10,
+         2,
+         {{"b", "tb"}, {"a", "line one\n  line two"}, {"c", "tc"}, {"NAME", "door"}, {"TYPE", "exit"}}},
+        {3,
+         2,
+         {{"b", "ib"},
+          {"a", "line one\n  line two"},
+          {"c", "ic"},
+          {"z", "iz"},
+          {"NAME", "door"},
+          {"TYPE", "gate"}}},
         {10, 10, {{"b", "tb"}, {"a", "line one\n  line two"}, {"c", "tc"}, {"NAME", ""}, {"TYPE", "t"}}},
     };
     ASSERT_EQ(map.objects.size(), 3u);
@@ -347,7 +388,8 @@ TEST(MapbakeTemplates, UnusableTemplatesAreRefused)
     writeText(dir.file("empty.tx"), "");
     writeText(dir.file("broken.tx"), "<template><object></template>");
     writeText(dir.file("tileset.tx"), std::string(kDeclaration) + "<tileset/>\n");
-    writeText(dir.file("hollow.tx"), std::string(kDeclaration) + "<template>\n <tileset firstgid=\"1\"/>\n</template>\n");
+    writeText(dir.file("hollow.tx"),
+              std::string(kDeclaration) + "<template>\n <tileset firstgid=\"1\"/>\n</template>\n");
     const struct {
         const char* attribute;
         std::string message;
@@ -365,8 +407,8 @@ TEST(MapbakeTemplates, UnusableTemplatesAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attribute);
         writeText(dir.file("map.tmx"),
-                  mapWith(std::string(" <objectgroup><object x=\"0\" y=\"0\"/><object ") +
-                          c.attribute + "/></objectgroup>\n"));
+                  mapWith(std::string(" <objectgroup><object x=\"0\" y=\"0\"/><object ") + c.attribute +
+                          "/></objectgroup>\n"));
         const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
         EXPECT_EQ(r.status, 255);
         const std::string prefix = dir.file("map.tmx") + ": " + c.message;
@@ -417,12 +459,12 @@ TEST(MapbakeObjects, PositionsWithAnExponent)
 // toward zero and held at the 32-bit limits.
 TEST(MapbakeObjects, PositionAttributeReadsDecimalNumbers)
 {
-    const char* const plain[] = {"32", "12.7", "-0.5", "32px", " 7", "+5", "-40", "0x10", "inf",
-                                 "nan", "-inf", "", "-", ".", "1e", "1e+", "3E-", "99999999999",
-                                 "-99999999999", "2147483647", "-2147483648", "00012", "\t8"};
+    const char* const plain[] = {
+        "32",  "12.7",        "-0.5",         "32px",       " 7",          "+5",    "-40", "0x10",
+        "inf", "nan",         "-inf",         "",           "-",           ".",     "1e",  "1e+",
+        "3E-", "99999999999", "-99999999999", "2147483647", "-2147483648", "00012", "\t8"};
     for (const char* text : plain) {
-        const DocumentHandle tree(loadDocumentString(
-            (std::string("<object x=\"") + text + "\"/>").c_str()));
+        const DocumentHandle tree(loadDocumentString((std::string("<object x=\"") + text + "\"/>").c_str()));
         ASSERT_TRUE(tree) << text;
         int32_t number = 0;
         int32_t position = 0;
@@ -431,16 +473,26 @@ TEST(MapbakeObjects, PositionAttributeReadsDecimalNumbers)
         EXPECT_EQ(position, number) << text;
     }
     const std::pair<const char*, int32_t> decimal[] = {
-        {"1.23457e+06", 1234570}, {"1e+06", 1000000}, {"-1.6e+07", -16000000},
-        {"2.5E3", 2500},          {"12.e1", 120},     {"-.5e3", -500},
-        {"1.9999e0", 1},          {"-1.9999e0", -1},  {"5e-1", 0},
-        {"123.456e1", 1234},      {"1e10", INT32_MAX}, {"-1e10", INT32_MIN},
-        {"1e999999999999", INT32_MAX}, {"0e999999999", 0}, {"7e-999999999999", 0},
-        {"4.5e+2px", 450},        {".e5", 0},
+        {"1.23457e+06", 1234570},
+        {"1e+06", 1000000},
+        {"-1.6e+07", -16000000},
+        {"2.5E3", 2500},
+        {"12.e1", 120},
+        {"-.5e3", -500},
+        {"1.9999e0", 1},
+        {"-1.9999e0", -1},
+        {"5e-1", 0},
+        {"123.456e1", 1234},
+        {"1e10", INT32_MAX},
+        {"-1e10", INT32_MIN},
+        {"1e999999999999", INT32_MAX},
+        {"0e999999999", 0},
+        {"7e-999999999999", 0},
+        {"4.5e+2px", 450},
+        {".e5", 0},
     };
     for (const auto& [text, value] : decimal) {
-        const DocumentHandle tree(loadDocumentString(
-            (std::string("<object x=\"") + text + "\"/>").c_str()));
+        const DocumentHandle tree(loadDocumentString((std::string("<object x=\"") + text + "\"/>").c_str()));
         int32_t position = 0;
         ASSERT_TRUE(positionAttribute(tree.get(), "x", position));
         EXPECT_EQ(position, value) << text;
@@ -478,9 +530,9 @@ TEST(MapbakeObjects, TileObjectsKeepEverythingButTheirTile)
 
     writeText(dir.file("one.tmx"), mapWith(" <objectgroup><object gid=\"1\"/></objectgroup>\n"));
     const Converted one = convert(dir, dir.file("one.tmx"));
-    EXPECT_EQ(warningsOf(one.run),
-              dir.file("one.tmx") + ": warning: 1 object is a tile object (object \"\"); a map file "
-                                    "has no place for an object's tile, so only its position, name, "
-                                    "type and properties are stored; in the editor, put the tile on "
-                                    "a tile layer\n");
+    EXPECT_EQ(warningsOf(one.run), dir.file("one.tmx") +
+                                       ": warning: 1 object is a tile object (object \"\"); a map file "
+                                       "has no place for an object's tile, so only its position, name, "
+                                       "type and properties are stored; in the editor, put the tile on "
+                                       "a tile layer\n");
 }

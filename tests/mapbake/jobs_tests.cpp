@@ -19,8 +19,7 @@ RunResult mapbake(const std::vector<std::string>& args)
     // seeds; the sanitizer build would otherwise add its report to the
     // messages compared.
     RunOptions options;
-    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" +
-                           sourcePath("fuzz/lsan.supp")};
+    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
     return runProgram(programPath("mapbake"), args, options);
 }
 
@@ -71,9 +70,9 @@ std::string generatedMap(int size, int layers, int objects, unsigned seed)
                       "tileheight=\"16\">\n<properties><property name=\"seed\" value=\"" +
                       std::to_string(seed) + "\"/></properties>\n";
     for (int t = 0; t < 3; ++t) {
-        tmx += "<tileset firstgid=\"" + std::to_string(1 + t * 64) +
-               "\" tilewidth=\"32\" tileheight=\"" + std::to_string(16 + 8 * t) +
-               "\"><image width=\"256\" height=\"" + std::to_string(8 * (16 + 8 * t)) + "\"/>";
+        tmx += "<tileset firstgid=\"" + std::to_string(1 + t * 64) + "\" tilewidth=\"32\" tileheight=\"" +
+               std::to_string(16 + 8 * t) + "\"><image width=\"256\" height=\"" +
+               std::to_string(8 * (16 + 8 * t)) + "\"/>";
         for (int id = 0; id < 64; id += 5)
             tmx += "<tile id=\"" + std::to_string(id) + "\"><properties><property name=\"k\" value=\"" +
                    std::to_string(t * 100 + id) + "\"/></properties></tile>";
@@ -136,8 +135,8 @@ TEST(MapbakeJobs, ACountThatIsNoWholeNumberFromOneIsRefusedBeforeAnythingIsRead)
         SCOPED_TRACE(jobs);
         const RunResult r = mapbake({"--jobs", jobs, dir.file("missing.tmx"), dir.file("out.wmap")});
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, "Option --jobs takes a whole number from 1 to 1024, not \"" +
-                             std::string(jobs) + "\"\n");
+        EXPECT_EQ(r.err,
+                  "Option --jobs takes a whole number from 1 to 1024, not \"" + std::string(jobs) + "\"\n");
         EXPECT_FALSE(pathExists(dir.file("out.wmap")));
     }
 }

@@ -29,13 +29,12 @@ const std::string kTileset =
 // reader looks at.
 Bytes pngHeader()
 {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                 0, 0, 0, 64, 0, 0, 0, 64};
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                 'I',  'H', 'D', 'R', 0,    0,    0,    64,   0, 0, 0, 64};
     return png;
 }
 
-RunResult mapbake(const TempDir& dir, const std::vector<std::string>& args,
-                  RunOptions options = RunOptions())
+RunResult mapbake(const TempDir& dir, const std::vector<std::string>& args, RunOptions options = RunOptions())
 {
     options.workingDirectory = dir.path;
     return runProgram(programPath("mapbake"), args, options);
@@ -92,9 +91,9 @@ std::string bigMap(int side)
            "<map orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\">\n"
            " <tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"4096\" "
            "height=\"4096\"/></tileset>\n"
-           " <layer name=\"g\" width=\"" + size + "\" height=\"" + size +
-           "\"><data encoding=\"base64\" compression=\"zlib\">" + base64(packed) +
-           "</data></layer>\n</map>\n";
+           " <layer name=\"g\" width=\"" +
+           size + "\" height=\"" + size + "\"><data encoding=\"base64\" compression=\"zlib\">" +
+           base64(packed) + "</data></layer>\n</map>\n";
 }
 
 }  // namespace

@@ -55,13 +55,14 @@ TEST(MapbakeMapFile, MapWithoutChildrenByteForByte)
 {
     std::string err;
     const Bytes file = convert(std::string(kDeclaration) +
-                               "<map orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"/>", &err);
+                                   "<map orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"/>",
+                               &err);
     EXPECT_EQ(err, "3 refs\n");
     ASSERT_GE(file.size(), 48u);
     const uint32_t poolBlock = be32(file, 12);
     const uint32_t refBlock = be32(file, 20);
     const uint32_t expectedHeader[12] = {0xFF00E00E, 0x55555555, 37, poolBlock, 24, refBlock,
-                                         0, 8, 0, 8, 3, 0};
+                                         0,          8,          0,  8,         3,  0};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(be32(file, 4 * size_t(i)), expectedHeader[i]) << "header word " << i;
     ASSERT_EQ(file.size(), 48 + poolBlock + refBlock + 8 + 8);
@@ -69,8 +70,8 @@ TEST(MapbakeMapFile, MapWithoutChildrenByteForByte)
     const std::string pool("wmap-generator\0wimbel-mapbake v.0.1b\0", 37);
     EXPECT_EQ(inflated(file, 48, poolBlock), toBytes(pool));
     EXPECT_EQ(inflated(file, 48 + poolBlock, refBlock),
-              (Bytes{0, 0, 0, 0, 0, 0, 0, 15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+              (Bytes{0,    0,    0,    0,    0,    0,    0,    15,   0xFF, 0xFF, 0xFF, 0xFF,
+                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(slice(file, 48 + poolBlock + refBlock, 8), kEmptyStream);  // objects
     EXPECT_EQ(slice(file, 56 + poolBlock + refBlock, 8), kEmptyStream);  // layers
     // The blocks are level-9 zlib streams.
@@ -82,7 +83,8 @@ TEST(MapbakeMapFile, OneLayerMapByteForByte)
 {
     // A 2 x 1 isometric layer of a 64 x 32 tileset with tiles 0 and 1, one
     // property on tile 1 and one object.
-    const Bytes file = convert(std::string(kDeclaration) +
+    const Bytes file = convert(
+        std::string(kDeclaration) +
         "<map orientation=\"isometric\" tilewidth=\"16\" tileheight=\"8\">"
         "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"32\"/>"
         "<tile id=\"1\"><properties><property name=\"k\" value=\"v\"/></properties></tile></tileset>"
@@ -98,14 +100,15 @@ TEST(MapbakeMapFile, OneLayerMapByteForByte)
         return out;
     };
     ASSERT_GE(file.size(), 48u);
-    const uint32_t expected[12] = {0xFF00E00E, 0x55555566, 55, be32(file, 12), 72, be32(file, 20), 1,
-                                   be32(file, 28), 1, be32(file, 36), 9, 6};
+    const uint32_t expected[12] = {0xFF00E00E, 0x55555566,     55, be32(file, 12), 72, be32(file, 20),
+                                   1,          be32(file, 28), 1,  be32(file, 36), 9,  6};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(be32(file, 4 * size_t(i)), expected[i]) << "header word " << i;
     at = 48;
     EXPECT_EQ(block(be32(file, 12)), toBytes(pool));
     const Bytes refs = block(be32(file, 20));
-    const uint32_t refWords[18] = {0, 2, ~0u, ~0u, 4, 9, ~0u, ~0u, 11, 16, ~0u, ~0u, 18, 33, ~0u, ~0u, ~0u, ~0u};
+    const uint32_t refWords[18] = {0,  2,   ~0u, ~0u, 4,  9,   ~0u, ~0u, 11,
+                                   16, ~0u, ~0u, 18,  33, ~0u, ~0u, ~0u, ~0u};
     for (int i = 0; i < 18; ++i)
         EXPECT_EQ(be32(refs, 4 * size_t(i)), refWords[i]) << "ref word " << i;
     EXPECT_EQ(block(be32(file, 36)), (Bytes{0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4}));
@@ -130,9 +133,10 @@ TEST(MapbakeMapFile, ExampleMapDecodesWhole)
     EXPECT_EQ(map.header[1], 0x55555555u);
     ASSERT_EQ(map.layers.size(), 2u);
     EXPECT_EQ(mapPropertyList(map, map.header[11]),
-              (MapPropertyList{{"title", "Village"}, {"music", "village.ogg"},
-                             {"generator", "wimbel-mapbake v.0.1b"}}));
-    EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef), (MapPropertyList{{"NAME", "ground"}, {"z", "0"}}));
+              (MapPropertyList{
+                  {"title", "Village"}, {"music", "village.ogg"}, {"generator", "wimbel-mapbake v.0.1b"}}));
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef),
+              (MapPropertyList{{"NAME", "ground"}, {"z", "0"}}));
     EXPECT_EQ(mapPropertyList(map, map.layers[1].propertiesRef), (MapPropertyList{{"NAME", "decoration"}}));
     for (const MapLayer& l : map.layers) {
         EXPECT_EQ(l.width, 10u);
@@ -161,7 +165,8 @@ TEST(MapbakeMapFile, ExampleMapDecodesWhole)
 
 TEST(MapbakeMapFile, LayersWithoutATilesetAndSharedTables)
 {
-    const Bytes file = convert(std::string(kDeclaration) +
+    const Bytes file = convert(
+        std::string(kDeclaration) +
         "<map orientation=\"staggered\" tilewidth=\"16\" tileheight=\"12\">"
         "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"20\"><image width=\"16\" height=\"20\"/></tileset>"
         "<tileset firstgid=\"3\" tilewidth=\"8\" tileheight=\"30\"><image width=\"8\" height=\"30\"/></tileset>"
@@ -187,7 +192,8 @@ TEST(MapbakeMapFile, TilePropertyTableNamesEachTilesFirstRun)
     // Refs: 0 a=1, 1 end (tile 0, first element); 2 end (tile 1, no
     // properties); 3 b=2, 4 end (tile 0, second element); 5 NAME=g, 6 end;
     // 7 wmap-generator, 8 end; 9 the empty list (tile 2).
-    const DecodedMap map = decode(convert(std::string(kDeclaration) +
+    const DecodedMap map = decode(convert(
+        std::string(kDeclaration) +
         "<map orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\">"
         "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"><image width=\"24\" height=\"8\"/>"
         "<tile id=\"0\"><properties><property name=\"a\" value=\"1\"/></properties></tile>"

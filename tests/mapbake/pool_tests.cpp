@@ -47,13 +47,12 @@ TEST(MapbakePropertyPool, AddRefStoresStringsBackToBack)
 
 TEST(MapbakePropertyPool, ReadPropertiesTakesOnlyPropertyElements)
 {
-    XmlTree tree = loadXml(
-        "<properties>\n"
-        " <property name=\"a\" value=\"1\"/>\n"
-        " <Property name=\"b\" value=\"2\"/>\n"
-        " <property name=\"c\"><property name=\"inner\" value=\"x\"/></property>\n"
-        " <property name=\"amp\" value=\"&lt;&amp;&gt;\"/>\n"
-        "</properties>");
+    XmlTree tree = loadXml("<properties>\n"
+                           " <property name=\"a\" value=\"1\"/>\n"
+                           " <Property name=\"b\" value=\"2\"/>\n"
+                           " <property name=\"c\"><property name=\"inner\" value=\"x\"/></property>\n"
+                           " <property name=\"amp\" value=\"&lt;&amp;&gt;\"/>\n"
+                           "</properties>");
     ASSERT_TRUE(tree);
     ConverterState state;
     initConverterState(state, "in.tmx");
@@ -95,8 +94,9 @@ TEST(MapbakePropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
     readProperties(state, findElement(tree.get(), "properties"), list);
     ASSERT_EQ(list.indices.size(), 9u);
     const std::pair<const char*, const char*> expected[] = {
-        {"before", "1"}, {"story", "Once upon a time,\n  two  spaces & a tab\there.\n"},
-        {"after", "2"},  {"blank", "  "}, {"cdata", "a<b and c"}, {"both", "attribute"},
+        {"before", "1"},        {"story", "Once upon a time,\n  two  spaces & a tab\there.\n"},
+        {"after", "2"},         {"blank", "  "},
+        {"cdata", "a<b and c"}, {"both", "attribute"},
     };
     for (size_t i = 0; i < 6; ++i) {
         const PropertyRef& ref = state.refs[static_cast<size_t>(list.indices[i])];
@@ -165,8 +165,8 @@ TEST(MapbakePropertyPool, NumberAttributesReadAsAtoiDoes)
 {
     XmlTree tree = loadXml("<e a=\"32px\" b=\"12.7\" c=\"  -5\" d=\"px\" f=\"+7\" "
                            "g=\"99999999999\" h=\"-99999999999\"/>");
-    const std::pair<const char*, int32_t> cases[] = {
-        {"a", 32}, {"b", 12}, {"c", -5}, {"d", 0}, {"f", 7}, {"g", INT32_MAX}, {"h", INT32_MIN}};
+    const std::pair<const char*, int32_t> cases[] = {{"a", 32}, {"b", 12},        {"c", -5},       {"d", 0},
+                                                     {"f", 7},  {"g", INT32_MAX}, {"h", INT32_MIN}};
     for (const auto& [name, expected] : cases) {
         int32_t value = -1;
         ASSERT_TRUE(numberAttribute(tree.get(), name, value)) << name;

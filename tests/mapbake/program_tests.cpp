@@ -46,9 +46,8 @@ TEST(MapbakeCommand, NoArgumentPrintsBannerAndUsageOnOneLine)
 TEST(MapbakeCommand, OutputNameFromTheInputName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"level.tmx", "level.wmap"},         {"maps/a.tmx.bak", "maps/a.wmap"},
-        {"old.tmx/level.tmx", "old.wmap"},   {"level.TMX", "level.TMX.wmap"},
-        {"level", "level.wmap"},             {".tmx", ".wmap"},
+        {"level.tmx", "level.wmap"},     {"maps/a.tmx.bak", "maps/a.wmap"}, {"old.tmx/level.tmx", "old.wmap"},
+        {"level.TMX", "level.TMX.wmap"}, {"level", "level.wmap"},           {".tmx", ".wmap"},
     };
     for (const auto& [input, output] : cases)
         EXPECT_EQ(outputPathFor(input), output) << input;
@@ -85,8 +84,10 @@ TEST(MapbakeCommand, DocumentErrorsLeaveNoOutput)
     } cases[] = {
         {"missing", "", false, "Unable to open %s\n"},
         {"empty", "", true, "TMX %s is invalid (empty)\n"},
-        {"map tag right after the declaration", "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" "
-         "tilewidth=\"1\" tileheight=\"1\"/>", true, "%s is not a TMX\n"},
+        {"map tag right after the declaration",
+         "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" "
+         "tilewidth=\"1\" tileheight=\"1\"/>",
+         true, "%s is not a TMX\n"},
         {"no map at all", "<?xml version=\"1.0\"?>\n<notmap/>\n", true, "%s is not a TMX\n"},
         {"missing orientation", "<?xml version=\"1.0\"?>\n<map tilewidth=\"1\" tileheight=\"1\"/>", true,
          "%s: the map has no \"orientation\" attribute\n"},
@@ -226,23 +227,24 @@ TEST(MapbakeFaults, DecompressionBombInALayerIsCut)
     writeText(dir.file("bomb.tmx"),
               "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\">"
               "<layer name=\"a\" width=\"1\" height=\"1\"><data encoding=\"base64\" compression=\"zlib\">" +
-              text + "</data></layer></map>");
-    const RunResult r = mapbake({dir.file("bomb.tmx"), dir.file("out.wmap")},
-                                RunOptions{"", 60, -1, {}});
+                  text + "</data></layer></map>");
+    const RunResult r = mapbake({dir.file("bomb.tmx"), dir.file("out.wmap")}, RunOptions{"", 60, -1, {}});
     EXPECT_EQ(r.status, 0) << r.err;
     expectMapFile(dir.file("out.wmap"));
 }
 
 TEST(MapbakeFaults, DeeplyNestedDocumentAndManyProperties)
 {
-    std::string deep = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\">"
-                       "<properties><property name=\"a\" value=\"b\">";
+    std::string deep =
+        "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\">"
+        "<properties><property name=\"a\" value=\"b\">";
     for (int i = 0; i < 100000; ++i)
         deep += "<x>";
     for (int i = 0; i < 100000; ++i)
         deep += "</x>";
     deep += "</property></properties></map>";
-    std::string wide = "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\"><properties>";
+    std::string wide =
+        "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\"><properties>";
     for (int i = 0; i < 100000; ++i)
         wide += "<property name=\"n" + std::to_string(i) + "\" value=\"v\"/>";
     wide += "</properties></map>";
@@ -270,7 +272,8 @@ TEST(MapbakeFaults, FuzzFoundDocuments)
     RunResult r = mapbake({rejected, dir.file("a.wmap")}, options);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "mxml: Missing value for attribute 'tilehe' in element map on line 1.\n"
-                     "TMX " + rejected + " is invalid (empty)\n");
+                     "TMX " +
+                         rejected + " is invalid (empty)\n");
     EXPECT_FALSE(pathExists(dir.file("a.wmap")));
 
     r = mapbake({sourcePath("tests/mapbake/fixtures/text-after-map.tmx"), dir.file("b.wmap")}, options);

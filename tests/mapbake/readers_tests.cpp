@@ -17,9 +17,9 @@ struct Walk {
 };
 
 // Walks <map ...>body</map> as mapbake does.
-std::unique_ptr<Walk> walk(const std::string& body,
-                           const std::string& mapAttributes =
-                               "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"")
+std::unique_ptr<Walk>
+walk(const std::string& body,
+     const std::string& mapAttributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"")
 {
     auto w = std::make_unique<Walk>();
     XmlTree tree = loadXml("<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>");
@@ -70,8 +70,8 @@ const std::string kTilesets =
 std::string csvLayer(const std::string& name, int w, int h, const std::string& csv,
                      const std::string& extra = "")
 {
-    return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\">" + extra + "<data encoding=\"csv\">" + csv + "</data></layer>";
+    return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\">" + extra + "<data encoding=\"csv\">" + csv + "</data></layer>";
 }
 
 }  // namespace
@@ -86,16 +86,17 @@ TEST(MapbakeMapWalk, OrientationTileSizeAndGeneratorProperty)
     EXPECT_EQ(run(w->state, w->state.mapProperties),
               (std::vector<std::string>{"wmap-generator=wimbel-mapbake v.0.1b"}));
     EXPECT_EQ(walk("", "orientation=\"Orthogonal\" tilewidth=\"1\" tileheight=\"1\"")
-                  ->state.header[kOrientationWord], kNotOrthogonal);
+                  ->state.header[kOrientationWord],
+              kNotOrthogonal);
     EXPECT_EQ(walk("")->state.header[kOrientationWord], kOrthogonal);
 }
 
 TEST(MapbakeMapWalk, MapPropertiesRunWhereTheirElementStands)
 {
-    auto w = walk(csvLayer("a", 1, 1, "0") +
-                  "<properties><property name=\"x\" value=\"1\"/><property name=\"y\" value=\"2\"/></properties>" +
-                  csvLayer("b", 1, 1, "0") +
-                  "<properties><property name=\"z\" value=\"3\"/></properties>");
+    auto w =
+        walk(csvLayer("a", 1, 1, "0") +
+             "<properties><property name=\"x\" value=\"1\"/><property name=\"y\" value=\"2\"/></properties>" +
+             csvLayer("b", 1, 1, "0") + "<properties><property name=\"z\" value=\"3\"/></properties>");
     ASSERT_TRUE(w->ok) << w->err;
     const ConverterState& s = w->state;
     EXPECT_EQ(run(s, s.mapProperties),
@@ -109,18 +110,19 @@ TEST(MapbakeMapWalk, MapPropertiesRunWhereTheirElementStands)
 
 TEST(MapbakeTilesets, TileCountAndTileLists)
 {
-    auto w = walk("<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">"
-                  "<tile id=\"0\"><properties><property name=\"early\" value=\"x\"/></properties></tile>"
-                  "<image width=\"96\" height=\"64\"/>"
-                  "<tile id=\"1\"><properties><property name=\"a\" value=\"1\"/></properties>"
-                  "<properties><property name=\"b\" value=\"2\"/></properties></tile>"
-                  "<tile id=\"2\"/>"
-                  "<tile id=\"6\"><properties><property name=\"out\" value=\"x\"/></properties></tile>"
-                  "<tile id=\"-1\"/>"
-                  "<tile id=\"1\"><properties><property name=\"again\" value=\"3\"/></properties></tile>"
-                  "</tileset>"
-                  "<tileset firstgid=\"7\" tilewidth=\"32\" tileheight=\"32\"><image width=\"50\" height=\"50\"/></tileset>"
-                  "<tileset firstgid=\"9\" tilewidth=\"32\" tileheight=\"32\"><tile id=\"0\"/></tileset>");
+    auto w = walk(
+        "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">"
+        "<tile id=\"0\"><properties><property name=\"early\" value=\"x\"/></properties></tile>"
+        "<image width=\"96\" height=\"64\"/>"
+        "<tile id=\"1\"><properties><property name=\"a\" value=\"1\"/></properties>"
+        "<properties><property name=\"b\" value=\"2\"/></properties></tile>"
+        "<tile id=\"2\"/>"
+        "<tile id=\"6\"><properties><property name=\"out\" value=\"x\"/></properties></tile>"
+        "<tile id=\"-1\"/>"
+        "<tile id=\"1\"><properties><property name=\"again\" value=\"3\"/></properties></tile>"
+        "</tileset>"
+        "<tileset firstgid=\"7\" tilewidth=\"32\" tileheight=\"32\"><image width=\"50\" height=\"50\"/></tileset>"
+        "<tileset firstgid=\"9\" tilewidth=\"32\" tileheight=\"32\"><tile id=\"0\"/></tileset>");
     ASSERT_TRUE(w->ok) << w->err;
     const ConverterState& s = w->state;
     ASSERT_EQ(s.tilesets.size(), 3u);
@@ -144,8 +146,8 @@ TEST(MapbakeLayers, BoundToTheTilesetOfTheirFirstTile)
     s.tilesets.resize(2);
     s.tilesets[0].firstGid = 1;
     s.tilesets[1].firstGid = 257;
-    const std::pair<int32_t, int32_t> lookups[] = {{0, -1}, {1, 0}, {256, 0}, {257, 1}, {100000, 1},
-                                                   {-5, -1}, {int32_t(0x80000001), -1}};
+    const std::pair<int32_t, int32_t> lookups[] = {
+        {0, -1}, {1, 0}, {256, 0}, {257, 1}, {100000, 1}, {-5, -1}, {int32_t(0x80000001), -1}};
     for (const auto& [gid, index] : lookups)
         EXPECT_EQ(tilesetIndexOf(s, gid), index) << gid;
 
@@ -191,13 +193,14 @@ TEST(MapbakeLayers, NamePropertiesAndCollisionFold)
 
 TEST(MapbakeObjects, PositionInTilesLayerAndProperties)
 {
-    auto w = walk("<objectgroup><object name=\"early\" x=\"40\" y=\"70\"/></objectgroup>" + kTilesets +
-                  csvLayer("ground", 1, 1, "1") + csvLayer("collision", 1, 1, "0") +
-                  "<objectgroup name=\"g\"><properties><property name=\"dropped\" value=\"1\"/></properties>"
-                  "<object name=\"door\" type=\"exit\" x=\"-40\" y=\"12.9\">"
-                  "<properties><property name=\"a\" value=\"1\"/><property name=\"b\" value=\"2\"/></properties>"
-                  "</object><object type=\"nameless\"><properties><property name=\"c\" value=\"3\"/>"
-                  "</properties></object></objectgroup>");
+    auto w =
+        walk("<objectgroup><object name=\"early\" x=\"40\" y=\"70\"/></objectgroup>" + kTilesets +
+             csvLayer("ground", 1, 1, "1") + csvLayer("collision", 1, 1, "0") +
+             "<objectgroup name=\"g\"><properties><property name=\"dropped\" value=\"1\"/></properties>"
+             "<object name=\"door\" type=\"exit\" x=\"-40\" y=\"12.9\">"
+             "<properties><property name=\"a\" value=\"1\"/><property name=\"b\" value=\"2\"/></properties>"
+             "</object><object type=\"nameless\"><properties><property name=\"c\" value=\"3\"/>"
+             "</properties></object></objectgroup>");
     ASSERT_TRUE(w->ok) << w->err;
     const ConverterState& s = w->state;
     ASSERT_EQ(s.objects.size(), 3u);
@@ -210,52 +213,66 @@ TEST(MapbakeObjects, PositionInTilesLayerAndProperties)
     EXPECT_EQ(run(s, s.objects[1].properties),
               (std::vector<std::string>{"a=1", "b=2", "NAME=door", "TYPE=exit"}));
     // An object the editor wrote without a name has the empty name.
-    EXPECT_EQ(run(s, s.objects[2].properties),
-              (std::vector<std::string>{"c=3", "NAME=", "TYPE=nameless"}));
+    EXPECT_EQ(run(s, s.objects[2].properties), (std::vector<std::string>{"c=3", "NAME=", "TYPE=nameless"}));
     EXPECT_EQ(s.objects[2].x, 0);  // the editor leaves out a position of 0
 }
 
 TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
 {
-    const std::string ts = "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
+    const std::string ts =
+        "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
     const struct {
         const char* name;
         std::string body;
         std::string attributes;
         const char* message;
     } cases[] = {
-        {"no orientation", "", "tilewidth=\"1\" tileheight=\"1\"", "the map has no \"orientation\" attribute"},
-        {"no tilewidth", "", "orientation=\"orthogonal\" tileheight=\"1\"", "the map has no \"tilewidth\" attribute"},
+        {"no orientation", "", "tilewidth=\"1\" tileheight=\"1\"",
+         "the map has no \"orientation\" attribute"},
+        {"no tilewidth", "", "orientation=\"orthogonal\" tileheight=\"1\"",
+         "the map has no \"tilewidth\" attribute"},
         {"tileset number", "<tileset tilewidth=\"32\" tileheight=\"32\"/>", "",
          "tileset 1 has no \"firstgid\" attribute"},
         {"infinite map", "", "orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\" infinite=\"1\"",
          "the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the "
          "editor's map properties to make it fixed-size"},
-        {"image without size or file", "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\"/></tileset>",
-         "", "tileset 1 has an image whose \"width\" or \"height\" is missing, with no \"source\" to read the size from"},
-        {"empty source", "<tileset firstgid=\"1\" source=\"\"/>", "", "tileset 1 has an empty \"source\" attribute"},
+        {"image without size or file",
+         "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\"/></tileset>", "",
+         "tileset 1 has an image whose \"width\" or \"height\" is missing, with no \"source\" to read the size from"},
+        {"empty source", "<tileset firstgid=\"1\" source=\"\"/>", "",
+         "tileset 1 has an empty \"source\" attribute"},
         {"name with a line break", ts + "<layer name=\"a&#10;b\" width=\"1\" height=\"1\"/>", "",
          "layer \"a\\nb\" has no data element"},
-        {"zero tile size", "<tileset firstgid=\"1\" tilewidth=\"0\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>",
+        {"zero tile size",
+         "<tileset firstgid=\"1\" tilewidth=\"0\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>",
          "", "tileset 1 has a tile size of 0"},
-        {"negative image", "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"-64\" height=\"64\"/></tileset>",
+        {"negative image",
+         "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"-64\" height=\"64\"/></tileset>",
          "", "does not give a tile count"},
-        {"huge image", "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"65536\" height=\"65536\"/></tileset>",
+        {"huge image",
+         "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"65536\" height=\"65536\"/></tileset>",
          "", "does not give a tile count"},
-        {"too many tiles", "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"32768\" height=\"32768\"/></tileset>",
+        {"too many tiles",
+         "<tileset firstgid=\"1\" tilewidth=\"1\" tileheight=\"1\"><image width=\"32768\" height=\"32768\"/></tileset>",
          "", "more than the 16777216 a tileset may have"},
-        {"tile without id", ts + "<tileset firstgid=\"5\" tilewidth=\"1\" tileheight=\"1\"><image width=\"1\" height=\"1\"/><tile/></tileset>",
+        {"tile without id",
+         ts +
+             "<tileset firstgid=\"5\" tilewidth=\"1\" tileheight=\"1\"><image width=\"1\" height=\"1\"/><tile/></tileset>",
          "", "a tile element of tileset 2 has no \"id\" attribute"},
         {"layer width", ts + "<layer name=\"g\" height=\"1\"><data encoding=\"csv\">1</data></layer>", "",
          "layer \"g\" has no \"width\" attribute"},
         {"negative size", ts + csvLayer("g", -1, 1, "1"), "", "layer \"g\" has a size of -1 x 1 tiles"},
-        {"huge size", ts + csvLayer("g", 65536, 65536, "1"), "", "layer \"g\" has a size of 65536 x 65536 tiles"},
-        {"no data", ts + "<layer name=\"g\" width=\"1\" height=\"1\"/>", "", "layer \"g\" has no data element"},
-        {"short data", ts + csvLayer("g", 2, 2, "1,1,1"), "", "layer \"g\" has data for fewer than its 2 x 2 tiles"},
+        {"huge size", ts + csvLayer("g", 65536, 65536, "1"), "",
+         "layer \"g\" has a size of 65536 x 65536 tiles"},
+        {"no data", ts + "<layer name=\"g\" width=\"1\" height=\"1\"/>", "",
+         "layer \"g\" has no data element"},
+        {"short data", ts + csvLayer("g", 2, 2, "1,1,1"), "",
+         "layer \"g\" has data for fewer than its 2 x 2 tiles"},
         // The flags are cleared first: the message shows the tile's own id.
-        {"unknown tile", "<tileset firstgid=\"5\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>" +
-             csvLayer("g", 2, 1, "0,2147483651"), "",
-         "layer \"g\" has the tile 3, which belongs to no tileset before the layer"},
+        {"unknown tile",
+         "<tileset firstgid=\"5\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>" +
+             csvLayer("g", 2, 1, "0,2147483651"),
+         "", "layer \"g\" has the tile 3, which belongs to no tileset before the layer"},
         {"tile before tileset", csvLayer("g", 1, 1, "1") + ts, "", "belongs to no tileset"},
         {"lone collision", ts + csvLayer("collision", 1, 1, "1"), "",
          "layer \"collision\" has no layer before it to fold into"},

@@ -27,7 +27,8 @@ Bytes convertFile(const std::string& input, const std::string& output,
     const RunResult r = mapbake({input, output}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     return readBytes(options.workingDirectory.empty() || output[0] == '/'
-                         ? output : options.workingDirectory + "/" + output);
+                         ? output
+                         : options.workingDirectory + "/" + output);
 }
 
 DecodedMap decode(const Bytes& file)
@@ -107,9 +108,9 @@ TEST(MapbakeExternalTilesets, EditorMapPropertiesAndObjects)
     const DecodedMap map = decode(convertFile(fixture("maps/level.tmx"), dir.file("out.wmap")));
     EXPECT_EQ(mapPropertyList(map, map.header[11]),
               (MapPropertyList{{"title", "Level"},
-                             {"intro", "Welcome, traveller.\n  Mind the water."},
-                             {"music", "level.ogg"},
-                             {"generator", "wimbel-mapbake v.0.1b"}}));
+                               {"intro", "Welcome, traveller.\n  Mind the water."},
+                               {"music", "level.ogg"},
+                               {"generator", "wimbel-mapbake v.0.1b"}}));
     ASSERT_EQ(map.objects.size(), 2u);
     EXPECT_EQ(mapPropertyList(map, map.objects[0].propertiesRef),
               (MapPropertyList{{"NAME", ""}, {"TYPE", "spawn"}}));
@@ -127,12 +128,17 @@ TEST(MapbakeExternalTilesets, UnusableTilesetFilesAreRefused)
     writeText(dir.file("empty.tsx"), "");
     writeText(dir.file("broken.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image></tileset>");
     writeText(dir.file("other.tsx"), std::string(kDeclaration) + "<template/>\n");
-    writeText(dir.file("nosize.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"gone.png\"/></tileset>");
-    writeText(dir.file("notpng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"fake.png\"/></tileset>");
+    writeText(dir.file("nosize.tsx"),
+              "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"gone.png\"/></tileset>");
+    writeText(dir.file("notpng.tsx"),
+              "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"fake.png\"/></tileset>");
     writeText(dir.file("fake.png"), "GIF89a, not a PNG image at all");
-    writeText(dir.file("dirimage.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"folder.tsx\"/></tileset>");
-    writeText(dir.file("hugepng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"huge.png\"/></tileset>");
-    writeText(dir.file("shortpng.tsx"), "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"short.png\"/></tileset>");
+    writeText(dir.file("dirimage.tsx"),
+              "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"folder.tsx\"/></tileset>");
+    writeText(dir.file("hugepng.tsx"),
+              "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"huge.png\"/></tileset>");
+    writeText(dir.file("shortpng.tsx"),
+              "<tileset tilewidth=\"16\" tileheight=\"16\"><image source=\"short.png\"/></tileset>");
     Bytes huge = readBytes(fixture("maps/props.png"));
     for (size_t i = 16; i < 24; ++i)
         huge[i] = 0xFF;  // 4294967295 x 4294967295 pixels
@@ -140,7 +146,8 @@ TEST(MapbakeExternalTilesets, UnusableTilesetFilesAreRefused)
     const Bytes png = readBytes(fixture("maps/props.png"));
     writeBytes(dir.file("short.png"), Bytes(png.begin(), png.begin() + 20));
     // Mini-XML quotes a comment with a line break in its diagnostic.
-    writeText(dir.file("comment.tsx"), "<!-- licence\n  CC0 -->\n<tileset tilewidth=\"16\" tileheight=\"16\"/>\n<x/>");
+    writeText(dir.file("comment.tsx"),
+              "<!-- licence\n  CC0 -->\n<tileset tilewidth=\"16\" tileheight=\"16\"/>\n<x/>");
     writeText(dir.file("notile.tsx"), "<tileset tileheight=\"16\"/>");
     const struct {
         const char* source;
@@ -167,8 +174,8 @@ TEST(MapbakeExternalTilesets, UnusableTilesetFilesAreRefused)
         {"notile.tsx", "tileset \"notile.tsx\" has no \"tilewidth\" attribute"},
     };
     for (const auto& c : cases) {
-        writeText(dir.file("map.tmx"), mapWith(std::string("<tileset firstgid=\"1\" source=\"") +
-                                               c.source + "\"/>"));
+        writeText(dir.file("map.tmx"),
+                  mapWith(std::string("<tileset firstgid=\"1\" source=\"") + c.source + "\"/>"));
         RunOptions options;
         options.timeoutSeconds = 10;
         const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")}, options);
@@ -187,9 +194,8 @@ TEST(MapbakeExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
     TempDir dir;
     mkdir(dir.file("art").c_str(), 0755);
     writeBytes(dir.file("art/props.png"), readBytes(fixture("maps/props.png")));
-    writeText(dir.file("map.tmx"),
-              mapWith("<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\">"
-                      "<image source=\"art/props.png\" height=\"32\"/></tileset>"));
+    writeText(dir.file("map.tmx"), mapWith("<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\">"
+                                           "<image source=\"art/props.png\" height=\"32\"/></tileset>"));
     const DecodedMap map = decode(convertFile(dir.file("map.tmx"), dir.file("out.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0].tileCount, 4u);  // width 32 from the file, height 32 as written
@@ -200,16 +206,17 @@ TEST(MapbakeExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
 TEST(MapbakeExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
 {
     TempDir dir;
-    writeText(dir.file("map.tmx"),
-              mapWith("<tileset firstgid=\"1\" name=\"things\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\">"
-                      "<tile id=\"0\"><properties><property name=\"k\" value=\"v\"/></properties>"
-                      "<image source=\"a.png\" width=\"16\" height=\"16\"/></tile>"
-                      "<tile id=\"1\"><image source=\"b.png\" width=\"16\" height=\"16\"/></tile>"
-                      "</tileset>"));
+    writeText(
+        dir.file("map.tmx"),
+        mapWith("<tileset firstgid=\"1\" name=\"things\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\">"
+                "<tile id=\"0\"><properties><property name=\"k\" value=\"v\"/></properties>"
+                "<image source=\"a.png\" width=\"16\" height=\"16\"/></tile>"
+                "<tile id=\"1\"><image source=\"b.png\" width=\"16\" height=\"16\"/></tile>"
+                "</tileset>"));
     const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, dir.file("map.tmx") + ": warning: tileset 1 is a collection of images; its "
-                     "tiles' properties are not carried\n5 refs\n");
+                                           "tiles' properties are not carried\n5 refs\n");
     const DecodedMap map = decode(readBytes(dir.file("out.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0].tileCount, 0u);
@@ -225,8 +232,9 @@ TEST(MapbakeExternalTilesets, BundledExampleKeepsItsTilesetInAFile)
     ASSERT_EQ(map.layers[0].tileCount, 8u);
     EXPECT_EQ(mapPropertyList(map, map.layers[0].tileProperties[6]),
               (MapPropertyList{{"loot", "gold"}, {"amount", "50"}}));
-    EXPECT_EQ(mapPropertyList(map, map.header[11]).at(1),
-              (std::pair<std::string, std::string>{"sign", "Harbor of the west.\nNo swimming past the pier."}));
+    EXPECT_EQ(
+        mapPropertyList(map, map.header[11]).at(1),
+        (std::pair<std::string, std::string>{"sign", "Harbor of the west.\nNo swimming past the pier."}));
     ASSERT_EQ(map.objects.size(), 2u);
     EXPECT_EQ(mapPropertyList(map, map.objects[0].propertiesRef),
               (MapPropertyList{{"NAME", ""}, {"TYPE", "spawn"}}));

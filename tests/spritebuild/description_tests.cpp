@@ -76,10 +76,12 @@ std::string spriteDifferences(const DecodedSprite& expected, const DecodedSprite
             field(at + " value3", want.value3, got.value3);
             field(at + " value4", want.value4, got.value4);
         }
-        field("direction " + std::to_string(d) + " frameCount", wantDirection.frameCount, gotDirection.frameCount);
+        field("direction " + std::to_string(d) + " frameCount", wantDirection.frameCount,
+              gotDirection.frameCount);
     }
     if (std::memcmp(expected.nameField, actual.nameField, sizeof expected.nameField) != 0)
-        out << "name: expected \"" << expected.name << "\", got \"" << actual.name << "\" (or its fill differs)\n";
+        out << "name: expected \"" << expected.name << "\", got \"" << actual.name
+            << "\" (or its fill differs)\n";
     field("param1", expected.param1, actual.param1);
     field("param2", expected.param2, actual.param2);
     return out.str();
@@ -107,8 +109,7 @@ void setFrame(DecodedSprite& s, int d, int k, int32_t value1, int32_t value2)
 
 const DescriptionCase descriptionCases[] = {
     {"empty input", "", [](DecodedSprite&) {}},
-    {"hero",
-     "hero 24 32\nD\nT 100 0\nT 100 1\nE\nD\nT 70 3\nE\n",
+    {"hero", "hero 24 32\nD\nT 100 0\nT 100 1\nE\nD\nT 70 3\nE\n",
      [](DecodedSprite& s) {
          setName(s, "hero");
          s.param1 = 24;
@@ -119,8 +120,7 @@ const DescriptionCase descriptionCases[] = {
          setFrame(s, 1, 0, 70, 3);
          s.directions[1].frameCount = 1;
      }},
-    {"hexadecimal, octal and signed integers",
-     "s 0x10 010\nT 0X1f -010\nT +7 -0x10\nE\n",
+    {"hexadecimal, octal and signed integers", "s 0x10 010\nT 0X1f -010\nT +7 -0x10\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = 16;
@@ -129,8 +129,7 @@ const DescriptionCase descriptionCases[] = {
          setFrame(s, 0, 1, 7, -16);
          s.directions[0].frameCount = 2;
      }},
-    {"32-bit limits are stored",
-     "s -2147483648 0x7fffffff\nT 2147483647 -0x80000000\nE\n",
+    {"32-bit limits are stored", "s -2147483648 0x7fffffff\nT 2147483647 -0x80000000\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = INT32_MIN;
@@ -138,49 +137,41 @@ const DescriptionCase descriptionCases[] = {
          setFrame(s, 0, 0, INT32_MAX, INT32_MIN);
          s.directions[0].frameCount = 1;
      }},
-    {"a first line without integers keeps only the name",
-     "s\n",
-     [](DecodedSprite& s) { setName(s, "s"); }},
-    {"a name of 31 characters fits",
-     "abcdefghijklmnopqrstuvwxyz01234 1 2\n",
+    {"a first line without integers keeps only the name", "s\n", [](DecodedSprite& s) { setName(s, "s"); }},
+    {"a name of 31 characters fits", "abcdefghijklmnopqrstuvwxyz01234 1 2\n",
      [](DecodedSprite& s) {
          setName(s, "abcdefghijklmnopqrstuvwxyz01234");
          s.param1 = 1;
          s.param2 = 2;
      }},
-    {"a missing first line loses the D to the name",
-     "D\nT 100 4\nE\n",
+    {"a missing first line loses the D to the name", "D\nT 100 4\nE\n",
      [](DecodedSprite& s) {
          setName(s, "D");
          setFrame(s, 0, 0, 100, 4);
          s.directions[0].frameCount = 1;
      }},
-    {"a T line without a first number counts, keeping the frame",
-     "s 1 1\nT 9 9\nD\nT abc\nE\n",
+    {"a T line without a first number counts, keeping the frame", "s 1 1\nT 9 9\nD\nT abc\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
          setFrame(s, 0, 0, 9, 9);
          s.directions[0].frameCount = 1;
      }},
-    {"a T line without a second number keeps its first",
-     "s 1 1\nT 7 x\nE\n",
+    {"a T line without a second number keeps its first", "s 1 1\nT 7 x\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
          setFrame(s, 0, 0, 7, 0);
          s.directions[0].frameCount = 1;
      }},
-    {"a T line's integers may stand on two lines",
-     "s 1 1\nT 5\n\n  6\nE\n",
+    {"a T line's integers may stand on two lines", "s 1 1\nT 5\n\n  6\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
          setFrame(s, 0, 0, 5, 6);
          s.directions[0].frameCount = 1;
      }},
-    {"text behind a T line's integers is classified as a line",
-     "s 1 1\nT 1 2 E\nT 3 4 # comment\nE\n",
+    {"text behind a T line's integers is classified as a line", "s 1 1\nT 1 2 E\nT 3 4 # comment\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
@@ -189,23 +180,20 @@ const DescriptionCase descriptionCases[] = {
          setFrame(s, 1, 0, 3, 4);  // the comment is skipped, the E closes direction 1
          s.directions[1].frameCount = 1;
      }},
-    {"an octal number stops at 8, which starts the next integer",
-     "s 1 1\nT 08 1\nE\n",
+    {"an octal number stops at 8, which starts the next integer", "s 1 1\nT 08 1\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
          setFrame(s, 0, 0, 0, 8);  // "1" is then a skipped line
          s.directions[0].frameCount = 1;
      }},
-    {"0x without a digit reads as 0",
-     "s 0x 5\n",
+    {"0x without a digit reads as 0", "s 0x 5\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = 0;
          s.param2 = 5;
      }},
-    {"two E lines give an empty direction",
-     "s 1 1\nT 1 1\nE\nE\nT 2 2\n",
+    {"two E lines give an empty direction", "s 1 1\nT 1 1\nE\nE\nT 2 2\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
@@ -213,14 +201,12 @@ const DescriptionCase descriptionCases[] = {
          s.directions[0].frameCount = 1;
          setFrame(s, 2, 0, 2, 2);  // after the last E: stored, not counted
      }},
-    {"lower-case d, t and e are skipped lines",
-     "s 1 1\nd\nt 5 5\ne\nE\n",
+    {"lower-case d, t and e are skipped lines", "s 1 1\nd\nt 5 5\ne\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
      }},
-    {"a second D rewrites the frames from the first",
-     "s 1 1\nD\nT 1 1\nT 2 2\nD\nT 3 3\nE\n",
+    {"a second D rewrites the frames from the first", "s 1 1\nD\nT 1 1\nT 2 2\nD\nT 3 3\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
@@ -237,16 +223,14 @@ const DescriptionCase descriptionCases[] = {
          setFrame(s, 0, 1, 2, 2);
          s.directions[0].frameCount = 0;  // "E" closes after the D restarted the count
      }},
-    {"a 512th character begins a new line",
-     "s 1 1\n#" + std::string(511, 'a') + "T 4 5\nE\n",
+    {"a 512th character begins a new line", "s 1 1\n#" + std::string(511, 'a') + "T 4 5\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
          setFrame(s, 0, 0, 4, 5);
          s.directions[0].frameCount = 1;
      }},
-    {"a 511th character is still discarded",
-     "s 1 1\n#" + std::string(510, 'a') + "T 4 5\nE\n",
+    {"a 511th character is still discarded", "s 1 1\n#" + std::string(510, 'a') + "T 4 5\nE\n",
      [](DecodedSprite& s) {
          setName(s, "s");
          s.param1 = s.param2 = 1;
@@ -350,7 +334,8 @@ TEST(SpritebuildDescription, IntegersAreReadAsPercentIReadsThem)
         for (int ch; (ch = std::getc(stream)) != EOF;)
             rest.push_back(static_cast<char>(ch));
         EXPECT_EQ(rest, c.rest);
-        EXPECT_EQ(message, c.scan == Scan::refused ? "in.txt:1: integer outside -2147483648 to 2147483647\n" : "");
+        EXPECT_EQ(message,
+                  c.scan == Scan::refused ? "in.txt:1: integer outside -2147483648 to 2147483647\n" : "");
         std::fclose(stream);
     }
 }

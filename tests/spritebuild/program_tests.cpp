@@ -30,13 +30,13 @@ Bytes heroFile()
     for (size_t direction = 28; direction < 4252; direction += 132)
         for (size_t frame = direction; frame < direction + 128; frame += 16)
             put32(file, frame, 50);  // every frame's value1 defaults to 50
-    put32(file, 28, 100);   // direction 0, frame 0: (100, 0)
-    put32(file, 44, 100);   // direction 0, frame 1: (100, 1)
+    put32(file, 28, 100);            // direction 0, frame 0: (100, 0)
+    put32(file, 44, 100);            // direction 0, frame 1: (100, 1)
     put32(file, 48, 1);
-    put32(file, 156, 2);    // direction 0 has 2 frames
-    put32(file, 160, 70);   // direction 1, frame 0: (70, 3)
+    put32(file, 156, 2);   // direction 0 has 2 frames
+    put32(file, 160, 70);  // direction 1, frame 0: (70, 3)
     put32(file, 164, 3);
-    put32(file, 288, 1);    // direction 1 has 1 frame
+    put32(file, 288, 1);  // direction 1 has 1 frame
     const char name[] = "hero";
     std::copy(name, name + 4, file.begin() + 4252);
     put32(file, 4284, 24);
@@ -44,7 +44,8 @@ Bytes heroFile()
     return file;
 }
 
-RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args, RunOptions options = RunOptions())
+RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
+                      RunOptions options = RunOptions())
 {
     options.workingDirectory = dir.path;
     return runProgram(programPath("spritebuild"), args, options);

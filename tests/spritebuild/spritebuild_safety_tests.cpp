@@ -166,8 +166,8 @@ TEST(SpritebuildSafety, SignalDuringTheRunLeavesThePreviousSpriteFile)
         SCOPED_TRACE(signalNumber);
         RunOptions options;
         options.workingDirectory = dir.path;
-        const RunResult run = runSignalledAfter(programPath("spritebuild"), {"long.txt", "out.spr"},
-                                                50, signalNumber, options);
+        const RunResult run =
+            runSignalledAfter(programPath("spritebuild"), {"long.txt", "out.spr"}, 50, signalNumber, options);
         EXPECT_EQ(run.status, -signalNumber) << "the run ended before the signal";
         EXPECT_EQ(readBytes(dir.file("out.spr")), previous);
         EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
@@ -183,8 +183,7 @@ TEST(SpritebuildSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeSpriteFile)
     std::vector<Bytes> alone;
     for (int i = 0; i < 16; ++i) {
         const std::string input = "d" + std::to_string(i) + ".txt";
-        writeText(dir.file(input), "s" + std::to_string(i) + " 16 16\nD\nT " + std::to_string(i) +
-                                       " 0\nE\n");
+        writeText(dir.file(input), "s" + std::to_string(i) + " 16 16\nD\nT " + std::to_string(i) + " 0\nE\n");
         ASSERT_EQ(spritebuild(dir, {input, "alone.spr"}).status, 0);
         alone.push_back(readBytes(dir.file("alone.spr")));
         runs.push_back({input, "out.spr"});

@@ -163,8 +163,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 RunResult runUntilTemporaryFile(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& output, int signalNumber,
-                                const RunOptions& options)
+                                const std::string& output, int signalNumber, const RunOptions& options)
 {
     const size_t slash = output.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash);
@@ -212,15 +211,16 @@ bool makeUnreadableFile(const std::string& path, std::string& why)
         const int fd = open(attribute, O_RDONLY | O_NONBLOCK);
         if (fd >= 0)
             close(fd);
-        else if (errno == EACCES && stat(attribute, &info) == 0 && S_ISREG(info.st_mode) &&
-                 info.st_size > 0)
+        else if (errno == EACCES && stat(attribute, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
             return symlink(attribute, path.c_str()) == 0;
     }
     why = "running as root, and no write-only kernel attribute to stand for an unreadable file";
     return false;
 }
 
-TempDir::TempDir() : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") {}
+TempDir::TempDir() : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
+{
+}
 
 TempDir::TempDir(const std::string& base)
 {
@@ -342,5 +342,6 @@ Bytes compressLevel9(const std::string& data)
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out)
 {
     size_t consumed = 0;
-    return inflateBounded(data, length, SIZE_MAX, out, consumed) == InflateResult::ended && consumed == length;
+    return inflateBounded(data, length, SIZE_MAX, out, consumed) == InflateResult::ended &&
+           consumed == length;
 }

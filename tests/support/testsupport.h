@@ -9,7 +9,7 @@
 using Bytes = std::vector<uint8_t>;
 
 struct RunResult {
-    int status = -1000;     // exit status (255 for -1), or -signal when killed
+    int status = -1000;  // exit status (255 for -1), or -signal when killed
     bool timedOut = false;
     std::string out;
     std::string err;
@@ -19,7 +19,7 @@ struct RunResult {
 struct RunOptions {
     std::string workingDirectory;  // empty: the current one
     int timeoutSeconds = 60;
-    long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
     std::vector<std::string> environment;  // extra NAME=value pairs
 };
 
@@ -42,8 +42,7 @@ RunResult runUntilTemporaryFile(const std::string& program, const std::vector<st
 // Runs program as runProgram does and sends it signalNumber once it has run
 // for milliseconds.
 RunResult runSignalledAfter(const std::string& program, const std::vector<std::string>& args,
-                            int milliseconds, int signalNumber,
-                            const RunOptions& options = RunOptions());
+                            int milliseconds, int signalNumber, const RunOptions& options = RunOptions());
 
 // Runs program once for each argument list, all at the same time.
 std::vector<RunResult> runConcurrently(const std::string& program,

@@ -13,10 +13,8 @@
 
 namespace {
 
-
 // Runs write on a writer into a memory stream and returns what it wrote.
-template <typename Write>
-std::string jsonOf(Write write)
+template <typename Write> std::string jsonOf(Write write)
 {
     char* buffer = nullptr;
     size_t size = 0;
@@ -136,9 +134,8 @@ TEST(FormatsJsonWriter, NestsEscapesAndStaysValidOnAnyBytes)
         jsonEndObject(w);
         jsonFinish(w);
     });
-    EXPECT_EQ(text,
-              "{\"name\":\"a \\\"quoted\\\"\\\\path\\u000a\","
-              "\"bytes\":\"\\ufffd ok \xc3\xa9 \\u0001\\u0000\","
-              "\"list\":[-1,4294967295,true,null,{},[]],"
-              "\"empty\":\"\"}\n");
+    EXPECT_EQ(text, "{\"name\":\"a \\\"quoted\\\"\\\\path\\u000a\","
+                    "\"bytes\":\"\\ufffd ok \xc3\xa9 \\u0001\\u0000\","
+                    "\"list\":[-1,4294967295,true,null,{},[]],"
+                    "\"empty\":\"\"}\n");
 }

@@ -31,7 +31,8 @@ bool hasViolation(const FormatReport& report, uint64_t offset, const std::string
 Bytes bakeMap(const TempDir& dir, const std::string& name, const std::string& tmx)
 {
     writeText(dir.file(name + ".tmx"), tmx);
-    const RunResult r = runProgram(programPath("mapbake"), {dir.file(name + ".tmx"), dir.file(name + ".wmap")});
+    const RunResult r =
+        runProgram(programPath("mapbake"), {dir.file(name + ".tmx"), dir.file(name + ".wmap")});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     return readBytes(dir.file(name + ".wmap"));
 }
@@ -131,22 +132,26 @@ TEST(FormatsMapFileReader, EachBrokenRuleIsReportedWhereItIs)
     };
     const Case cases[] = {
         {"bad magic", [](MapFixture& f) { f.header[0] = 0xFF00E00F; }, 0, "magic is 0xFF00E00F"},
-        {"unknown orientation", [](MapFixture& f) { f.header[1] = 0x55555556; }, 4, "orientation is 0x55555556"},
+        {"unknown orientation", [](MapFixture& f) { f.header[1] = 0x55555556; }, 4,
+         "orientation is 0x55555556"},
         {"pool size", [](MapFixture& f) { f.header[2] = 23; }, pool, "string pool block inflates to fewer"},
         {"pool block size beyond the end", [](MapFixture& f) { f.header[3] = 400; }, pool,
          "string pool block of 400 bytes runs past the end of the file (264 bytes left)"},
-        {"ref table size", [](MapFixture& f) { f.header[4] = 64; }, 16, "refTableSize is 64, not 8 x refCount (72)"},
+        {"ref table size", [](MapFixture& f) { f.header[4] = 64; }, 16,
+         "refTableSize is 64, not 8 x refCount (72)"},
         {"ref table inflates to more", [](MapFixture& f) { f.header[4] = 64; }, refs,
          "ref table block inflates to more bytes"},
         {"ref count", [](MapFixture& f) { f.header[10] = 10; }, 16, "not 8 x refCount (80)"},
-        {"one layer too many", [](MapFixture& f) { f.header[6] = 2; }, layers, "layer table block inflates to fewer"},
+        {"one layer too many", [](MapFixture& f) { f.header[6] = 2; }, layers,
+         "layer table block inflates to fewer"},
         {"an absurd layer count", [](MapFixture& f) { f.header[6] = 0x10000000; }, 24,
          "layerCount 268435456 needs a tile property index of 2147483648 bytes"},
         {"one object too few", [](MapFixture& f) { f.header[8] = 1; }, objects,
          "object table block inflates to more"},
         {"map list out of range", [](MapFixture& f) { f.header[11] = 9; }, 44,
          "map properties: list at ref 9 lies outside the ref table (9 refs)"},
-        {"map list inside another", [](MapFixture& f) { f.header[11] = 1; }, 44, "starts inside another list"},
+        {"map list inside another", [](MapFixture& f) { f.header[11] = 1; }, 44,
+         "starts inside another list"},
         {"object list out of range", [](MapFixture& f) { f.objects[3] = 99; }, objects,
          "object 0 properties: list at ref 99 lies outside"},
         {"object layer index", [](MapFixture& f) { f.objects[2] = 1; }, objects,
@@ -155,8 +160,12 @@ TEST(FormatsMapFileReader, EachBrokenRuleIsReportedWhereItIs)
          "layer 0 properties: list at ref 1000 lies outside"},
         {"tile list out of range", [](MapFixture& f) { f.tileTable[1] = 9; }, tileTable,
          "layer 0 tile 1: list at ref 9 lies outside"},
-        {"list without terminator", [](MapFixture& f) { f.refs[16] = 0; f.refs[17] = 5; }, tileTable,
-         "layer 0 tile 0: list at ref 8 has no terminator pair"},
+        {"list without terminator",
+         [](MapFixture& f) {
+             f.refs[16] = 0;
+             f.refs[17] = 5;
+         },
+         tileTable, "layer 0 tile 0: list at ref 8 has no terminator pair"},
         {"key outside the pool", [](MapFixture& f) { f.refs[4] = 22; }, refs,
          "ref 2: key offset 22 lies outside the 22-byte string pool"},
         {"value inside a string", [](MapFixture& f) { f.refs[1] = 1; }, refs,
@@ -167,17 +176,27 @@ TEST(FormatsMapFileReader, EachBrokenRuleIsReportedWhereItIs)
          "the string pool does not end with a NUL byte"},
         {"unterminated string", [](MapFixture& f) { f.pool.back() = 'u'; }, refs,
          "ref 6: value at offset 20 is not NUL-terminated inside the pool"},
-        {"reserved word", [](MapFixture& f) { f.layers[3] = 7; }, layers, "layer 0: reserved word is 7, not 0"},
+        {"reserved word", [](MapFixture& f) { f.layers[3] = 7; }, layers,
+         "layer 0: reserved word is 7, not 0"},
         {"tileset tile height on an orthogonal map", [](MapFixture& f) { f.header[1] = 0x55555555; }, layers,
          "layer 0: tileset tile height is 24 in an orthogonal map"},
-        {"layer width", [](MapFixture& f) { f.layers[0] = 4; }, tiles, "tile block of layer 0 inflates to fewer"},
+        {"layer width", [](MapFixture& f) { f.layers[0] = 4; }, tiles,
+         "tile block of layer 0 inflates to fewer"},
         {"tile block size beyond the end", [](MapFixture& f) { f.layers[4] = 100; }, tiles,
          "tile block of layer 0 of 100 bytes runs past the end of the file (62 bytes left)"},
         {"tile count", [](MapFixture& f) { f.index[0] = 3; }, tileTable,
          "tile property block of layer 0 inflates to fewer"},
-        {"tile property block too long", [](MapFixture& f) { f.index[1] = 20; f.trailing = {0}; }, tileTable,
-         "holds bytes after the end of its zlib stream"},
-        {"trailing bytes", [](MapFixture& f) { f.trailing = {1, 2, 3}; }, end, "3 bytes after the last section"},
+        {"tile property block too long",
+         [](MapFixture& f) {
+             f.index[1] = 20;
+             f.trailing = {0};
+         },
+         tileTable, "holds bytes after the end of its zlib stream"},
+        {"trailing bytes",
+         [](MapFixture& f) {
+             f.trailing = {1, 2, 3};
+         },
+         end, "3 bytes after the last section"},
     };
     for (const Case& c : cases) {
         MapFixture f = smallMap();
@@ -212,9 +231,9 @@ TEST(FormatsMapFileReader, ManyBrokenLayerBlocksAreCountedNotListed)
     f.header[6] = layers;
     f.header[7] = static_cast<uint32_t>(4 * table.size() + 11);
     Bytes file = wordBytes(f.header);
-    for (const Bytes& block : {storedStream(f.pool), storedStream(wordBytes(f.refs)),
-                               storedStream(wordBytes(f.objects)), storedStream(wordBytes(table)),
-                               wordBytes(std::vector<uint32_t>(2 * layers, 0))})
+    for (const Bytes& block :
+         {storedStream(f.pool), storedStream(wordBytes(f.refs)), storedStream(wordBytes(f.objects)),
+          storedStream(wordBytes(table)), wordBytes(std::vector<uint32_t>(2 * layers, 0))})
         file.insert(file.end(), block.begin(), block.end());
     DecodedMap map;
     const FormatReport report = decode(file, map);
@@ -240,9 +259,10 @@ void checkDamage(const Bytes& file, const DecodedMap& whole)
             atOrBefore = atOrBefore || v.offset <= length;
         EXPECT_TRUE(atOrBefore) << "cut at " << length << ":\n" << describeViolations(report);
     }
-    std::vector<std::pair<uint64_t, uint64_t>> blocks = {
-        {whole.poolBlock.offset, whole.poolBlock.length}, {whole.refBlock.offset, whole.refBlock.length},
-        {whole.objectBlock.offset, whole.objectBlock.length}, {whole.layerBlock.offset, whole.layerBlock.length}};
+    std::vector<std::pair<uint64_t, uint64_t>> blocks = {{whole.poolBlock.offset, whole.poolBlock.length},
+                                                         {whole.refBlock.offset, whole.refBlock.length},
+                                                         {whole.objectBlock.offset, whole.objectBlock.length},
+                                                         {whole.layerBlock.offset, whole.layerBlock.length}};
     for (const MapLayer& l : whole.layers) {
         blocks.emplace_back(l.tileBlockOffset, l.tileBlockSize);
         blocks.emplace_back(l.tilePropertyBlockOffset, l.tilePropertyBlockSize);
@@ -255,8 +275,8 @@ void checkDamage(const Bytes& file, const DecodedMap& whole)
         ASSERT_FALSE(report.violations.empty()) << "flipped at " << at;
         for (const auto& [start, length] : blocks) {
             if (at >= start && at < start + length) {
-                EXPECT_TRUE(hasViolation(report, start, ""))
-                    << "flipped at " << at << ":\n" << describeViolations(report);
+                EXPECT_TRUE(hasViolation(report, start, "")) << "flipped at " << at << ":\n"
+                                                             << describeViolations(report);
             }
         }
         const MapSection& index = whole.tilePropertyIndex;
@@ -299,9 +319,10 @@ TEST(FormatsMapFileReader, FilesWrittenByMapbakeAreWellFormed)
              "<layer name=\"collision\" width=\"2\" height=\"2\"><data encoding=\"csv\">0,2,0,1</data></layer>"
              "<layer name=\"empty\" width=\"3\" height=\"1\"><data encoding=\"csv\">0,0,0</data></layer></map>"},
         {"objects before and after layers",
-         head + "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">"
-                "<objectgroup><object name=\"a\" x=\"-40\" y=\"70\"/><object type=\"t\" x=\"1\" y=\"1\"/></objectgroup>"
-                "<properties><property name=\"p\" value=\"\"/><property name=\"q\"/></properties>" +
+         head +
+             "<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">"
+             "<objectgroup><object name=\"a\" x=\"-40\" y=\"70\"/><object type=\"t\" x=\"1\" y=\"1\"/></objectgroup>"
+             "<properties><property name=\"p\" value=\"\"/><property name=\"q\"/></properties>" +
              tileset +
              "<layer name=\"g\" width=\"1\" height=\"1\"><data encoding=\"csv\">4</data></layer>"
              "<objectgroup><object name=\"b\" x=\"16\" y=\"0\"><properties><property name=\"k\" value=\"v\"/>"

@@ -52,7 +52,7 @@ MapFixture smallMap()
         7,  9,  T, T,  // 2: the map's list: a = 1
         11, 16, T, T,  // 4: object 0's list: NAME = d
         18, 20, T, T,  // 6: tile 1's list: w = t
-        T,  T,          // 8: the empty list
+        T,  T,         // 8: the empty list
     };
     f.objects = {
         2, T, 0, 4,  // x 2, y -1, on layer 0
@@ -68,10 +68,10 @@ MapFixture smallMap()
 Bytes assemble(const MapFixture& f)
 {
     Bytes file = wordBytes(f.header);
-    for (const Bytes& block : {storedStream(f.pool), storedStream(wordBytes(f.refs)),
-                               storedStream(wordBytes(f.objects)), storedStream(wordBytes(f.layers)),
-                               storedStream(wordBytes(f.tiles)), wordBytes(f.index),
-                               storedStream(wordBytes(f.tileTable)), f.trailing})
+    for (const Bytes& block :
+         {storedStream(f.pool), storedStream(wordBytes(f.refs)), storedStream(wordBytes(f.objects)),
+          storedStream(wordBytes(f.layers)), storedStream(wordBytes(f.tiles)), wordBytes(f.index),
+          storedStream(wordBytes(f.tileTable)), f.trailing})
         file.insert(file.end(), block.begin(), block.end());
     return file;
 }

@@ -36,8 +36,9 @@ RunResult python(const std::string& json, const std::string& program)
 {
     TempDir dir;
     writeText(dir.file("doc.json"), json);
-    return runProgram("/usr/bin/python3",
-                      {"-c", "import json, sys\nd = json.load(open(sys.argv[1]))\n" + program, dir.file("doc.json")});
+    return runProgram(
+        "/usr/bin/python3",
+        {"-c", "import json, sys\nd = json.load(open(sys.argv[1]))\n" + program, dir.file("doc.json")});
 }
 
 RunResult inspector(const std::vector<std::string>& args)
@@ -67,8 +68,8 @@ bool isViolationLine(const std::string& line, const std::string& file)
 
 Bytes villageMap(const TempDir& dir)
 {
-    const RunResult r =
-        runProgram(programPath("mapbake"), {sourcePath("examples/mapbake/village.tmx"), dir.file("village.wmap")});
+    const RunResult r = runProgram(programPath("mapbake"),
+                                   {sourcePath("examples/mapbake/village.tmx"), dir.file("village.wmap")});
     EXPECT_EQ(r.status, 0) << r.err;
     return readBytes(dir.file("village.wmap"));
 }
@@ -80,35 +81,38 @@ TEST(InspectMapView, SummaryOfTheHandWrittenFile)
     FormatReport report;
     const std::string text = inspect(assemble(smallMap()), false, report);
     EXPECT_TRUE(report.violations.empty());
-    EXPECT_EQ(text,
-              "map file: not orthogonal (0x55555566), tiles 32 x 16\n"
-              "layers: 1, objects: 2, refs: 9, string pool: 22 bytes\n"
-              "map properties:\n"
-              "  a = 1\n"
-              "layer 0 \"g\": 3 x 2 tiles, tileset tile height 24, 2 tiles in the tileset\n"
-              "  cells: 6, zero (empty or tile 0): 2, distinct tile ids: 3, with collision bits: 1, beyond the tileset: 1\n"
-              "  properties:\n"
-              "    NAME = g\n"
-              "  tile properties:\n"
-              "    tile 1:\n"
-              "      w = t\n"
-              "object 0 at (2, -1) on layer 0 \"g\"\n"
-              "  NAME = d\n"
-              "object 1 at (0, 0), before every layer\n");
+    EXPECT_EQ(
+        text,
+        "map file: not orthogonal (0x55555566), tiles 32 x 16\n"
+        "layers: 1, objects: 2, refs: 9, string pool: 22 bytes\n"
+        "map properties:\n"
+        "  a = 1\n"
+        "layer 0 \"g\": 3 x 2 tiles, tileset tile height 24, 2 tiles in the tileset\n"
+        "  cells: 6, zero (empty or tile 0): 2, distinct tile ids: 3, with collision bits: 1, beyond the tileset: 1\n"
+        "  properties:\n"
+        "    NAME = g\n"
+        "  tile properties:\n"
+        "    tile 1:\n"
+        "      w = t\n"
+        "object 0 at (2, -1) on layer 0 \"g\"\n"
+        "  NAME = d\n"
+        "object 1 at (0, 0), before every layer\n");
 }
 
 TEST(InspectMapView, SummaryOfADamagedFileShowsWhatCanBeRead)
 {
     MapFixture f = smallMap();
-    f.header[11] = 1;                       // the map's list starts inside the layer's
-    f.pool[6] = '\n';                       // "g" loses its NUL: "g\na"
-    f.index[1] = 25;                        // the tile property block runs past the end
+    f.header[11] = 1;  // the map's list starts inside the layer's
+    f.pool[6] = '\n';  // "g" loses its NUL: "g\na"
+    f.index[1] = 25;   // the tile property block runs past the end
     FormatReport report;
     const std::string text = inspect(assemble(f), false, report);
     EXPECT_FALSE(report.violations.empty());
-    EXPECT_NE(text.find("map properties:\n  (list at ref 1 cannot be followed)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("map properties:\n  (list at ref 1 cannot be followed)\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("layer 0 \"g\\na\": 3 x 2 tiles"), std::string::npos) << text;
-    EXPECT_NE(text.find("  tile properties: (tile property table not readable)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  tile properties: (tile property table not readable)\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("object 1 at (0, 0), before every layer\n"), std::string::npos) << text;
 }
 
@@ -117,28 +121,28 @@ TEST(InspectMapView, JsonHoldsTheWholeContent)
     FormatReport report;
     const std::string json = inspect(assemble(smallMap()), true, report);
     EXPECT_TRUE(report.violations.empty());
-    const RunResult r = python(json,
-                               "l = d['layers'][0]\n"
-                               "print(d['format'], d['orientation'], d['header']['refCount'])\n"
-                               "print(l['name'], l['width'], l['height'], l['tiles'], l['tileProperties'])\n"
-                               "print(d['lists'][str(d['header']['mapPropertiesRef'])], d['lists']['6'], d['lists']['8'])\n"
-                               "print(d['objects'][0], d['refs'][1], d['refs'][2])\n"
-                               "print(d['stringPool'][2])\n");
+    const RunResult r = python(
+        json, "l = d['layers'][0]\n"
+              "print(d['format'], d['orientation'], d['header']['refCount'])\n"
+              "print(l['name'], l['width'], l['height'], l['tiles'], l['tileProperties'])\n"
+              "print(d['lists'][str(d['header']['mapPropertiesRef'])], d['lists']['6'], d['lists']['8'])\n"
+              "print(d['objects'][0], d['refs'][1], d['refs'][2])\n"
+              "print(d['stringPool'][2])\n");
     EXPECT_EQ(r.status, 0) << r.err << json;
-    EXPECT_EQ(r.out,
-              "map not orthogonal 9\n"
-              "g 3 2 [0, 1, 65537, 2, 0, 1] [8, 6]\n"
-              "[['a', '1']] [['w', 't']] []\n"
-              "{'x': 2, 'y': -1, 'layerIndex': 0, 'propertiesRef': 4, 'properties': [['NAME', 'd']]} None [7, 9]\n"
-              "{'offset': 7, 'text': 'a'}\n");
+    EXPECT_EQ(
+        r.out,
+        "map not orthogonal 9\n"
+        "g 3 2 [0, 1, 65537, 2, 0, 1] [8, 6]\n"
+        "[['a', '1']] [['w', 't']] []\n"
+        "{'x': 2, 'y': -1, 'layerIndex': 0, 'propertiesRef': 4, 'properties': [['NAME', 'd']]} None [7, 9]\n"
+        "{'offset': 7, 'text': 'a'}\n");
 }
 
 TEST(InspectMapView, JsonGivesEachPropertyListWhereItStands)
 {
-    const char* program =
-        "l = d['layers'][0]\n"
-        "print(d['properties'], l['properties'], l['tilePropertyLists'])\n"
-        "print([o['properties'] for o in d['objects']])\n";
+    const char* program = "l = d['layers'][0]\n"
+                          "print(d['properties'], l['properties'], l['tilePropertyLists'])\n"
+                          "print([o['properties'] for o in d['objects']])\n";
     MapFixture broken = smallMap();
     broken.objects[3] = 99;  // object 0's list starts beyond the refs
     const struct {
@@ -146,8 +150,7 @@ TEST(InspectMapView, JsonGivesEachPropertyListWhereItStands)
         MapFixture fixture;
         std::string out;
     } cases[] = {
-        {"sound", smallMap(),
-         "[['a', '1']] [['NAME', 'g']] [[], [['w', 't']]]\n[[['NAME', 'd']], []]\n"},
+        {"sound", smallMap(), "[['a', '1']] [['NAME', 'g']] [[], [['w', 't']]]\n[[['NAME', 'd']], []]\n"},
         {"a list that cannot be followed", broken,
          "[['a', '1']] [['NAME', 'g']] [[], [['w', 't']]]\n[None, []]\n"},
     };
@@ -164,9 +167,9 @@ TEST(InspectMapView, JsonGivesEachPropertyListWhereItStands)
 TEST(InspectMapView, JsonOfADamagedFileStaysValid)
 {
     MapFixture f = smallMap();
-    f.pool[0] = 0xC3;                   // not UTF-8 on its own
-    f.layers[4] = 36;                   // the tile block no longer inflates
-    f.header[7] = 99;                   // and neither does the layer table
+    f.pool[0] = 0xC3;  // not UTF-8 on its own
+    f.layers[4] = 36;  // the tile block no longer inflates
+    f.header[7] = 99;  // and neither does the layer table
     FormatReport report;
     const Bytes file = assemble(f);
     const Bytes cut(file.begin(), file.begin() + 200);
@@ -190,22 +193,24 @@ TEST(InspectProgram, SummaryAndJsonOfABakedMap)
     RunResult r = inspector({path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    for (const char* line : {"map file: orthogonal (0x55555555), tiles 16 x 16\n",
-                             "layers: 2, objects: 3, refs: 27, string pool: 229 bytes\n",
-                             "layer 0 \"ground\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n",
-                             // The decoration layer's line directly followed by its cells line.
-                             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-                             "layer 1 \"decoration\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n"
-                             "  cells: 80, zero (empty or tile 0): 66, distinct tile ids: 4, with collision bits: 8, "
-                             "beyond the tileset: 0\n",
-                             "  tile properties: the same table as layer 0\n",
-                             "    tile 6:\n      loot = gold\n      amount = 50\n",
-                             "object 2 at (3, 6) on layer 1 \"decoration\"\n"})
+    for (const char* line :
+         {"map file: orthogonal (0x55555555), tiles 16 x 16\n",
+          "layers: 2, objects: 3, refs: 27, string pool: 229 bytes\n",
+          "layer 0 \"ground\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n",
+          // The decoration layer's line directly followed by its cells line.
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+          "layer 1 \"decoration\": 10 x 8 tiles, tileset tile height 0, 8 tiles in the tileset\n"
+          "  cells: 80, zero (empty or tile 0): 66, distinct tile ids: 4, with collision bits: 8, "
+          "beyond the tileset: 0\n",
+          "  tile properties: the same table as layer 0\n",
+          "    tile 6:\n      loot = gold\n      amount = 50\n",
+          "object 2 at (3, 6) on layer 1 \"decoration\"\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     r = inspector({"--json", path});
     EXPECT_EQ(r.status, 0) << r.err;
-    const RunResult parsed = python(r.out, "print(len(d['layers'][1]['tiles']), d['layers'][1]['tiles'][7])\n");
+    const RunResult parsed =
+        python(r.out, "print(len(d['layers'][1]['tiles']), d['layers'][1]['tiles'][7])\n");
     EXPECT_EQ(parsed.status, 0) << parsed.err << r.out;
     EXPECT_EQ(parsed.out, "80 65536\n");
 }
@@ -229,7 +234,8 @@ TEST(InspectProgram, DamagedMapListsItsViolationsAndFails)
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(isViolationLine(line, cut) || isViolationLine(line, bad)) << line;
     for (const std::string& line :
-         {cut + ": offset 164: object table block of 43 bytes runs past the end of the file (36 bytes left)\n",
+         {cut +
+              ": offset 164: object table block of 43 bytes runs past the end of the file (36 bytes left)\n",
           bad + ": offset 312: 1 bytes after the last section\n",
           bad + ": offset 164: object 0 properties: list at ref 99 lies outside the ref table (9 refs)\n"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;

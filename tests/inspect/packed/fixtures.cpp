@@ -26,7 +26,6 @@ void putLe32(Bytes& bytes, size_t offset, uint32_t word)
         bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
-
 Bytes sectionRecord(const std::string& name, uint32_t entryCount, const std::string& strings,
                     const std::vector<IndexWords>& index)
 {
@@ -62,7 +61,12 @@ Bytes tableFile(const std::vector<Bytes>& records)
 Bytes itemsTable()
 {
     using namespace std::string_literals;
-    return tableFile({sectionRecord("items", 2, "sword\0" "12\0" "shield\0" "7\0\0"s, {{559, 0, 6}, {633, 9, 16}})});
+    return tableFile({sectionRecord("items", 2,
+                                    "sword\0"
+                                    "12\0"
+                                    "shield\0"
+                                    "7\0\0"s,
+                                    {{559, 0, 6}, {633, 9, 16}})});
 }
 
 Bytes archiveOf(const std::vector<std::pair<std::string, std::string>>& files)

@@ -28,12 +28,15 @@ struct ExampleFiles {
 ExampleFiles makeExampleFiles(const TempDir& dir)
 {
     ExampleFiles files{dir.file("sections.table"), dir.file("assets.pak"), dir.file("hero.spr")};
-    EXPECT_EQ(runProgram(programPath("kvpack"), {sourcePath("examples/kvpack/sections"), files.table}).status, 0);
+    EXPECT_EQ(runProgram(programPath("kvpack"), {sourcePath("examples/kvpack/sections"), files.table}).status,
+              0);
     RunOptions inExamples;
     inExamples.workingDirectory = sourcePath("examples/dirpack");
     EXPECT_EQ(runProgram(programPath("dirpack"), {"assets", files.archive}, inExamples).status, 0);
-    EXPECT_EQ(runProgram(programPath("spritebuild"), {sourcePath("examples/spritebuild/hero.txt"), files.sprite}).status,
-              0);
+    EXPECT_EQ(
+        runProgram(programPath("spritebuild"), {sourcePath("examples/spritebuild/hero.txt"), files.sprite})
+            .status,
+        0);
     return files;
 }
 
@@ -54,8 +57,9 @@ void expectOnlyViolationLines(const std::string& err, const std::string& path)
         ASSERT_EQ(text.compare(0, path.size() + 2, path + ": "), 0) << text;
         const std::string rest = text.substr(path.size() + 2);
         const size_t digits = rest.find_first_not_of("0123456789", 7);
-        const bool violation = rest.compare(0, 7, "offset ") == 0 && digits > 7 && digits != std::string::npos &&
-                               rest.compare(digits, 2, ": ") == 0 && rest.size() > digits + 2;
+        const bool violation = rest.compare(0, 7, "offset ") == 0 && digits > 7 &&
+                               digits != std::string::npos && rest.compare(digits, 2, ": ") == 0 &&
+                               rest.size() > digits + 2;
         EXPECT_TRUE(violation || rest.compare(0, 16, "unknown format: ") == 0) << text;
     }
     EXPECT_GT(count, 0);
@@ -75,7 +79,8 @@ TEST(InspectPacked, WhatThePackersMakeOfTheExamplesIsWellFormed)
          {"table file: 3 sections\n", "\"sword\" = \"12\"\n", "\"\\nscroll\" = \"Read me\\naloud\"\n",
           "\"start_map\" = \"village.wmap\"\n"}},
         {files.archive,
-         {"archive: 4 files, 147 bytes of data, archive length 719\n", "        26", "  assets/credits.txt\n"}},
+         {"archive: 4 files, 147 bytes of data, archive length 719\n", "        26",
+          "  assets/credits.txt\n"}},
         {files.sprite,
          {"sprite file: name \"hero\", param1 24, param2 32\n",
           "direction 1: 4 frames: (150, 4) (150, 5) (150, 6) (150, 7)\n", "28 directions without frames\n"}},
@@ -103,19 +108,21 @@ TEST(InspectPacked, JsonDocumentsParseAndHoldTheDecodedContent)
     ASSERT_EQ(run.status, 0) << run.err;
     writeText(dir.file("documents"), run.out);
     // One document per line, in the order of the arguments.
-    writeText(dir.file("check.py"),
-              "import json, sys\n"
-              "docs = [json.loads(line) for line in open(sys.argv[1])]\n"
-              "t, a, s = docs\n"
-              "print(len(docs), t['format'], a['format'], s['format'])\n"
-              "items = [x for x in t['sections'] if x['name'] == 'items.txt'][0]\n"
-              "print(items['entryCount'], items['entries'][0]['key'], items['entries'][0]['value'],\n"
-              "      items['entries'][0]['keyHash'], items['entries'][0]['keyOffset'])\n"
-              "print(a['fileCount'], a['archiveLength'], a['dataStart'],\n"
-              "      sorted(e['path'] for e in a['entries'])[0], sum(e['size'] for e in a['entries']))\n"
-              "print(s['name'], s['param1'], s['headerWords'], len(s['directions']),\n"
-              "      s['directions'][1]['frameCount'], s['directions'][1]['frames'][3], len(s['directions'][0]['frames']))\n");
-    const RunResult check = runProgram("/usr/bin/env", {"python3", dir.file("check.py"), dir.file("documents")});
+    writeText(
+        dir.file("check.py"),
+        "import json, sys\n"
+        "docs = [json.loads(line) for line in open(sys.argv[1])]\n"
+        "t, a, s = docs\n"
+        "print(len(docs), t['format'], a['format'], s['format'])\n"
+        "items = [x for x in t['sections'] if x['name'] == 'items.txt'][0]\n"
+        "print(items['entryCount'], items['entries'][0]['key'], items['entries'][0]['value'],\n"
+        "      items['entries'][0]['keyHash'], items['entries'][0]['keyOffset'])\n"
+        "print(a['fileCount'], a['archiveLength'], a['dataStart'],\n"
+        "      sorted(e['path'] for e in a['entries'])[0], sum(e['size'] for e in a['entries']))\n"
+        "print(s['name'], s['param1'], s['headerWords'], len(s['directions']),\n"
+        "      s['directions'][1]['frameCount'], s['directions'][1]['frames'][3], len(s['directions'][0]['frames']))\n");
+    const RunResult check =
+        runProgram("/usr/bin/env", {"python3", dir.file("check.py"), dir.file("documents")});
     ASSERT_EQ(check.status, 0) << check.err;
     EXPECT_EQ(check.out,
               "3 table archive sprite\n"
@@ -132,8 +139,8 @@ TEST(InspectPacked, JsonKeepsOneLinePerFileWhenOneCannotBeDecoded)
     const ExampleFiles files = makeExampleFiles(dir);
     writeText(dir.file("notes.txt"), "no magic here");
     writeBytes(dir.file("short.wmap"), Bytes{0xFF, 0x00, 0xE0, 0x0E, 0, 0});
-    const RunResult run =
-        inspect({"--json", files.sprite, dir.file("missing"), dir.file("notes.txt"), dir.file("short.wmap"), files.table});
+    const RunResult run = inspect({"--json", files.sprite, dir.file("missing"), dir.file("notes.txt"),
+                                   dir.file("short.wmap"), files.table});
     EXPECT_EQ(run.status, 255);
     std::vector<std::string> lines;
     std::istringstream in(run.out);
@@ -165,11 +172,14 @@ TEST(InspectPacked, DamagedPackedFilesAreReportedNeverCrash)
     } cases[] = {
         // magic, count, section header words, name padding, strings block,
         // index block, the second record's header, the last byte.
-        {"table", &table,
-         {0, 5, 8 + 3, 8 + 7, 8 + 11, 8 + 15, 8 + 46, 8 + 48 + 2, 8 + 48 + packedStrings + 2, 8 + 48 + packedStrings + 9,
-          table.size() - 1}},
+        {"table",
+         &table,
+         {0, 5, 8 + 3, 8 + 7, 8 + 11, 8 + 15, 8 + 46, 8 + 48 + 2, 8 + 48 + packedStrings + 2,
+          8 + 48 + packedStrings + 9, table.size() - 1}},
         // magics, count, a path's padding, an offset, a size, the trailer.
-        {"archive", &archive, {1, 6, 11, 12 + 100, 152 + 131, 292 + 134, archive.size() - 6, archive.size() - 2}},
+        {"archive",
+         &archive,
+         {1, 6, 11, 12 + 100, 152 + 131, 292 + 134, archive.size() - 6, archive.size() - 2}},
         // magic, header words, frame counts of the first and last direction.
         {"sprite", &sprite, {0, 3, 4, 24, 156, 156 + 132 * 31 + 1}},
     };
@@ -177,10 +187,12 @@ TEST(InspectPacked, DamagedPackedFilesAreReportedNeverCrash)
         const std::string path = dir.file(std::string("damaged-") + c.label);
         std::vector<Bytes> damaged;
         const size_t size = c.original->size();
-        for (size_t length : {size_t{0}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{12}, size_t{19}, size_t{30},
-                              size_t{56}, size_t{151}, size / 2, size - 9, size - 8, size - 5, size - 1})
+        for (size_t length :
+             {size_t{0}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{12}, size_t{19}, size_t{30},
+              size_t{56}, size_t{151}, size / 2, size - 9, size - 8, size - 5, size - 1})
             if (length < size)
-                damaged.emplace_back(c.original->begin(), c.original->begin() + static_cast<std::ptrdiff_t>(length));
+                damaged.emplace_back(c.original->begin(),
+                                     c.original->begin() + static_cast<std::ptrdiff_t>(length));
         for (size_t at : c.flips) {
             damaged.push_back(*c.original);
             damaged.back()[at] ^= 0x20;
@@ -209,11 +221,13 @@ TEST(InspectPacked, ViolationsFollowTheSummaryWithTheirOffsets)
 
     const RunResult run = inspect({dir.file("good"), dir.file("t"), dir.file("a")});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, dir.file("t") + ": offset " + std::to_string(table.size()) +
-                           ": sectionCount is 2, but the file ends after 1 section records\n" + dir.file("a") +
-                           ": offset 297: the trailer's archiveLength 296 is not 297, the number of bytes before "
-                           "the trailer\n" +
-                           dir.file("a") + ": offset 301: the trailer's magic 0x83B36600 is not the archive's 0x83B3661B\n");
+    EXPECT_EQ(run.err,
+              dir.file("t") + ": offset " + std::to_string(table.size()) +
+                  ": sectionCount is 2, but the file ends after 1 section records\n" + dir.file("a") +
+                  ": offset 297: the trailer's archiveLength 296 is not 297, the number of bytes before "
+                  "the trailer\n" +
+                  dir.file("a") +
+                  ": offset 301: the trailer's magic 0x83B36600 is not the archive's 0x83B3661B\n");
     // What could be read is still shown.
     EXPECT_TRUE(contains(run.out, "\"shield\" = \"7\"\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "         2          3  d/b\n")) << run.out;
@@ -239,11 +253,17 @@ TEST(InspectPacked, CommandLineFailuresExitWithMinusOne)
         {"only an option", {"--json"}, usage},
         {"unknown option", {"--jsn", dir.file("good")}, "Unknown option --jsn\n" + usage},
         {"extract without its archive", {"--extract", dir.file("out")}, usage},
-        {"extract with a third argument", {"--extract", dir.file("out"), dir.file("good"), dir.file("good")}, usage},
-        {"missing file", {dir.file("missing")}, dir.file("missing") + ": cannot open: No such file or directory\n"},
-        {"unknown format", {dir.file("text")},
+        {"extract with a third argument",
+         {"--extract", dir.file("out"), dir.file("good"), dir.file("good")},
+         usage},
+        {"missing file",
+         {dir.file("missing")},
+         dir.file("missing") + ": cannot open: No such file or directory\n"},
+        {"unknown format",
+         {dir.file("text")},
          dir.file("text") + ": unknown format: no map, table, archive or sprite file magic at offset 0\n"},
-        {"empty file", {dir.file("empty")},
+        {"empty file",
+         {dir.file("empty")},
          dir.file("empty") + ": unknown format: no map, table, archive or sprite file magic at offset 0\n"},
         {"FIFO", {dir.file("fifo")}, dir.file("fifo") + ": not a regular file\n"},
         {"directory", {dir.file("sub")}, dir.file("sub") + ": not a regular file\n"},
@@ -280,7 +300,8 @@ TEST(InspectExtract, ArchiveFromTheExampleRoundTrips)
     const std::vector<std::string> names = listedNames(sourcePath("examples/dirpack/assets"));
     ASSERT_EQ(names.size(), 4u);
     for (const std::string& name : names)
-        EXPECT_EQ(readBytes(dir.file("out/assets/" + name)), readBytes(sourcePath("examples/dirpack/assets/" + name)))
+        EXPECT_EQ(readBytes(dir.file("out/assets/" + name)),
+                  readBytes(sourcePath("examples/dirpack/assets/" + name)))
             << name;
     EXPECT_EQ(listedNames(dir.file("out")), std::vector<std::string>{"assets"});
 }
@@ -318,8 +339,10 @@ TEST(InspectExtract, AbsolutePathsLandUnderTheDirectory)
     writeBytes(dir.file("a.pak"), archiveOf({{absolute, "contents"}, {"//twice", "2"}}));
     const RunResult run = inspect({"--extract", dir.file("out"), dir.file("a.pak")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, dir.file("a.pak") + ": leading \"/\" removed from the paths of the entries, "
-                       "which land under " + dir.file("out") + "\n");
+    EXPECT_EQ(run.err, dir.file("a.pak") +
+                           ": leading \"/\" removed from the paths of the entries, "
+                           "which land under " +
+                           dir.file("out") + "\n");
     EXPECT_EQ(readText(dir.file("out") + absolute), "contents");
     EXPECT_EQ(readText(dir.file("out/twice")), "2");
     EXPECT_FALSE(pathExists(absolute));
@@ -379,7 +402,8 @@ TEST(InspectExtract, SymbolicLinksInsideTheDirectoryAreNotFollowed)
         mkdir(dir.file("out").c_str(), 0755);
         const std::string target = c.toDirectory ? dir.file("outside") : dir.file("outside/x");
         ASSERT_EQ(symlink(target.c_str(), dir.file(std::string("out/") + c.link).c_str()), 0);
-        writeBytes(dir.file("a.pak"), archiveOf({{"first", "1"}, {"made/second", "2"}, {c.entry, "changed"}}));
+        writeBytes(dir.file("a.pak"),
+                   archiveOf({{"first", "1"}, {"made/second", "2"}, {c.entry, "changed"}}));
         const RunResult run = inspect({"--extract", dir.file("out"), dir.file("a.pak")});
         EXPECT_EQ(run.status, 255);
         EXPECT_TRUE(contains(run.err, "symbolic link")) << run.err;
@@ -397,15 +421,17 @@ TEST(InspectExtract, DamagedArchiveIsRefusedWithNothingWritten)
     writeBytes(dir.file("a.pak"), archive);
     const RunResult run = inspect({"--extract", dir.file("out"), dir.file("a.pak")});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, dir.file("a.pak") + ": offset 280: entry 1 (\"d/b\"): offset 4 is not 3, the sum of the sizes "
-                                           "before it\n" +
+    EXPECT_EQ(run.err, dir.file("a.pak") +
+                           ": offset 280: entry 1 (\"d/b\"): offset 4 is not 3, the sum of the sizes "
+                           "before it\n" +
                            dir.file("a.pak") + ": not a well-formed archive; nothing extracted\n");
     EXPECT_FALSE(pathExists(dir.file("out")));
 
     writeBytes(dir.file("sprite"), heroSprite());
     const RunResult notArchive = inspect({"--extract", dir.file("out"), dir.file("sprite")});
     EXPECT_EQ(notArchive.status, 255);
-    EXPECT_EQ(notArchive.err, dir.file("sprite") + ": not an archive (no archive magic at offset 0); nothing extracted\n");
+    EXPECT_EQ(notArchive.err,
+              dir.file("sprite") + ": not an archive (no archive magic at offset 0); nothing extracted\n");
     EXPECT_FALSE(pathExists(dir.file("out")));
 }
 

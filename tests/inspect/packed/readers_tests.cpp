@@ -36,7 +36,8 @@ void expectReported(const Bytes& original, const std::vector<DamageCase>& cases,
         EXPECT_FALSE(decode(viewOf(file), report));
         bool found = false;
         for (const Violation& violation : report.violations)
-            found = found || (violation.offset == c.offset && violation.what.find(c.phrase) != std::string::npos);
+            found =
+                found || (violation.offset == c.offset && violation.what.find(c.phrase) != std::string::npos);
         EXPECT_TRUE(found) << "expected offset " << c.offset << " \"" << c.phrase << "\", got:\n"
                            << describeViolations(report);
         for (const Violation& violation : report.violations) {
@@ -92,7 +93,10 @@ bool decodeSprite(ByteView file, FormatReport& report)
 // The index block of itemsTable's record rebuilt with other words; the
 // record's packed index length follows it.
 Bytes itemsWithIndex(const std::vector<IndexWords>& index, uint32_t entryCount = 2,
-                     const std::string& strings = "sword\0" "12\0" "shield\0" "7\0\0"s)
+                     const std::string& strings = "sword\0"
+                                                  "12\0"
+                                                  "shield\0"
+                                                  "7\0\0"s)
 {
     return tableFile({sectionRecord("items", entryCount, strings, index)});
 }
@@ -145,7 +149,14 @@ TEST(FormatsTableFileReader, EveryWayTheStringsBlockMayEndIsWellFormed)
         std::vector<IndexWords> index;
         std::string unassigned;
     } cases[] = {
-        {"no final line feed", 2, "sword\0" "12\0" "shield\0" "7\0"s, {{559, 0, 6}, {633, 9, 16}}, ""},
+        {"no final line feed",
+         2,
+         "sword\0"
+         "12\0"
+         "shield\0"
+         "7\0"s,
+         {{559, 0, 6}, {633, 9, 16}},
+         ""},
         {"last line without TAB", 1, "k\0v\0abc\0"s, {{107, 0, 2}}, "abc"},
         {"empty section", 0, "\0"s, {}, ""},
         {"text but no entry", 0, "ab\0"s, {}, "ab"},
@@ -185,7 +196,8 @@ TEST(FormatsTableFileReader, EachBrokenRuleIsReportedWhereItLies)
          "more bytes than its length"},
         {"strings shorter than stated", [](Bytes& f) { putBe32(f, kItemsRecord + 8, 20); }, strings,
          "fewer bytes than its length"},
-        {"stringsLength 0", [](Bytes& f) { putBe32(f, kItemsRecord + 8, 0); }, record + 8, "stringsLength is 0"},
+        {"stringsLength 0", [](Bytes& f) { putBe32(f, kItemsRecord + 8, 0); }, record + 8,
+         "stringsLength is 0"},
         {"strings stream damaged", [=](Bytes& f) { f[strings + 5] ^= 0xFF; }, strings, "strings block"},
         {"packed strings past the end", [=](Bytes& f) { putBe32(f, kItemsRecord + 4, 4000); }, record + 4,
          "runs past the end"},
@@ -194,10 +206,13 @@ TEST(FormatsTableFileReader, EachBrokenRuleIsReportedWhereItLies)
         {"more entries than the index holds", [](Bytes& f) { putBe32(f, kItemsRecord, 3); }, index,
          "fewer bytes than its length"},
         {"index stream cut by a shorter length",
-         [=](Bytes& f) { putBe32(f, kItemsRecord + 12, be32(f, kItemsRecord + 12) - 1); f.pop_back(); }, index,
-         "ends before its zlib stream"},
-        {"packed strings length one short", [=](Bytes& f) { putBe32(f, kItemsRecord + 4, packedStrings - 1); },
-         strings, "strings block"},
+         [=](Bytes& f) {
+             putBe32(f, kItemsRecord + 12, be32(f, kItemsRecord + 12) - 1);
+             f.pop_back();
+         },
+         index, "ends before its zlib stream"},
+        {"packed strings length one short",
+         [=](Bytes& f) { putBe32(f, kItemsRecord + 4, packedStrings - 1); }, strings, "strings block"},
     };
     expectReported(file, cases, decodeTable);
 }
@@ -213,14 +228,24 @@ TEST(FormatsTableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
         {"keyHash", itemsWithIndex({{560, 0, 6}, {633, 9, 16}}), 0, "keyHash 560 is not 559"},
         {"keyOffset", itemsWithIndex({{559, 0, 6}, {633, 10, 16}}), 0, "keyOffset 10 is not 9"},
         {"valueOffset", itemsWithIndex({{559, 0, 7}, {633, 9, 16}}), 0, "valueOffset 7 is not 6"},
-        {"offset far outside", itemsWithIndex({{559, 0, 6}, {633, 0xFFFFFFF0u, 16}}), 0, "keyOffset 4294967280"},
+        {"offset far outside", itemsWithIndex({{559, 0, 6}, {633, 0xFFFFFFF0u, 16}}), 0,
+         "keyOffset 4294967280"},
         {"strings end inside an entry", itemsWithIndex({{559, 0, 6}, {633, 9, 16}, {0, 19, 20}}, 3), 1,
          "ends inside entry 2 of 3"},
         {"a NUL that ends no entry",
-         itemsWithIndex({{559, 0, 6}, {633, 9, 16}}, 2, "sword\0" "12\0" "shield\0" "7\0x\0\0"s), 1,
-         "NUL at 19 that ends no entry"},
-        {"no closing NUL", itemsWithIndex({{559, 0, 6}, {633, 9, 16}}, 2, "sword\0" "12\0" "shield\0" "7\0x"s), 1,
-         "does not end with its closing NUL"},
+         itemsWithIndex({{559, 0, 6}, {633, 9, 16}}, 2,
+                        "sword\0"
+                        "12\0"
+                        "shield\0"
+                        "7\0x\0\0"s),
+         1, "NUL at 19 that ends no entry"},
+        {"no closing NUL",
+         itemsWithIndex({{559, 0, 6}, {633, 9, 16}}, 2,
+                        "sword\0"
+                        "12\0"
+                        "shield\0"
+                        "7\0x"s),
+         1, "does not end with its closing NUL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -229,10 +254,12 @@ TEST(FormatsTableFileReader, IndexEntriesMustAgreeWithTheStringsBlock)
         EXPECT_FALSE(decodeTableFile(viewOf(c.file), table, report));
         // Index faults lie in the index block, strings faults in the strings
         // block; either is named by the block's first byte.
-        const uint64_t offset = c.offset == 0 ? be32(c.file, kItemsRecord + 4) + kItemsStrings : kItemsStrings;
+        const uint64_t offset =
+            c.offset == 0 ? be32(c.file, kItemsRecord + 4) + kItemsStrings : kItemsStrings;
         bool found = false;
         for (const Violation& violation : report.violations)
-            found = found || (violation.offset == offset && violation.what.find(c.phrase) != std::string::npos);
+            found =
+                found || (violation.offset == offset && violation.what.find(c.phrase) != std::string::npos);
         EXPECT_TRUE(found) << describeViolations(report);
     }
 }
@@ -245,7 +272,8 @@ TEST(FormatsTableFileReader, ManyIndexFaultsAreCountedNotListed)
     for (int i = 0; i < 1000; ++i)
         strings += std::string("k\0v\0", 4);
     strings.push_back('\0');
-    const Bytes file = tableFile({sectionRecord("zeros", 1000, strings, std::vector<IndexWords>(1000, {0, 0, 0}))});
+    const Bytes file =
+        tableFile({sectionRecord("zeros", 1000, strings, std::vector<IndexWords>(1000, {0, 0, 0}))});
     DecodedTable table;
     FormatReport report;
     EXPECT_FALSE(decodeTableFile(viewOf(file), table, report));
@@ -257,7 +285,11 @@ TEST(FormatsTableFileReader, ManyIndexFaultsAreCountedNotListed)
 TEST(FormatsTableFileReader, DamageAnywhereIsReportedAndNeverReadsOutside)
 {
     using namespace std::string_literals;
-    const Bytes file = tableFile({sectionRecord("items", 2, "sword\0" "12\0" "shield\0" "7\0\0"s,
+    const Bytes file = tableFile({sectionRecord("items", 2,
+                                                "sword\0"
+                                                "12\0"
+                                                "shield\0"
+                                                "7\0\0"s,
                                                 {{559, 0, 6}, {633, 9, 16}}),
                                   sectionRecord("x", 1, "k\0v\0\0"s, {{107, 0, 2}})});
     // Only the letters of a name may change without breaking a rule, and
@@ -341,12 +373,13 @@ TEST(FormatsArchiveFileReader, EachBrokenRuleIsReportedWhereItLies)
          "has no NUL in its 128 bytes"},
         {"path padding", [](Bytes& f) { f[12 + 100] = 'x'; }, 112, "byte 100 of the path's NUL padding"},
         {"empty path", [](Bytes& f) { f[12] = 0; }, 12, "the path is empty"},
-        {"offset not the running sum", [](Bytes& f) { putBe32(f, 152 + 128, 2); }, 280,
-         "offset 2 is not 3"},
+        {"offset not the running sum", [](Bytes& f) { putBe32(f, 152 + 128, 2); }, 280, "offset 2 is not 3"},
         {"first offset not 0", [](Bytes& f) { putBe32(f, 12 + 128, 1); }, 140, "offset 1 is not 0"},
-        {"size past the data area", [](Bytes& f) { putBe32(f, 152 + 132, 3); }, 284, "run past the data area"},
+        {"size past the data area", [](Bytes& f) { putBe32(f, 152 + 132, 3); }, 284,
+         "run past the data area"},
         {"huge size", [](Bytes& f) { putBe32(f, 12 + 132, 0xFFFFFFFF); }, 144, "run past the data area"},
-        {"size short leaves data over", [](Bytes& f) { putBe32(f, 152 + 132, 1); }, 296, "1 bytes of the data"},
+        {"size short leaves data over", [](Bytes& f) { putBe32(f, 152 + 132, 1); }, 296,
+         "1 bytes of the data"},
         {"trailer length", [](Bytes& f) { putBe32(f, 297, 296); }, 297, "archiveLength 296 is not 297"},
         {"trailer magic", [](Bytes& f) { f[304] = 0; }, 301, "trailer's magic 0x83B36600"},
         {"byte behind the trailer", [](Bytes& f) { f.push_back(0); }, 298, "archiveLength"},
