@@ -13,10 +13,6 @@ what=${1:-all}
 
 sources() { git ls-files '*.c' '*.cpp' '*.h'; }
 
-# Until the whole tree has been reformatted once, files that differ from
-# .clang-format are listed but do not fail the check.
-format_strict=0
-
 check_format() {
   local bad=()
   while IFS= read -r file; do
@@ -30,7 +26,7 @@ check_format() {
   fi
   echo "format: ${#bad[@]} files differ from .clang-format (scripts/check-style.sh fix reformats them):"
   printf '  %s\n' "${bad[@]}"
-  [ "$format_strict" = 0 ]
+  return 1
 }
 
 check_tidy() {

@@ -2,9 +2,13 @@
 # Builds everything twice, plainly and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test of both builds with CTest.
 # Warnings are errors here (WIMBEL_WERROR), not in a user's own build.
+# The layout is checked first, as it takes seconds (scripts/check-style.sh
+# fix reformats).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+
+scripts/check-style.sh format
 
 cmake -S . -B build -G Ninja -DWIMBEL_WERROR=ON
 cmake --build build -j "$jobs"
