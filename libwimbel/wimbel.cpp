@@ -249,7 +249,7 @@ w_sprite* loadSprite(const char* path, int32_t direction, int32_t scale)
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), SDL_GetError());
         return nullptr;
     }
-    sheetFile.release();  // the stream closes the file from here on
+    static_cast<void>(sheetFile.release());  // the stream closes the file from here on
     SDL_Surface* surface = IMG_Load_RW(sheetStream, 1);
     if (!surface) {
         diagnose("%s: cannot load the sheet %s: %s", path, sheet.c_str(), IMG_GetError());

@@ -99,7 +99,7 @@ const std::vector<WriterCase> kWriters = {
      {"missing.txt", "out/hero.spr"}},
 };
 
-RunResult runIn(const TempDir& dir, const std::string& program, std::vector<std::string> args)
+RunResult runIn(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
 {
     RunOptions options;
     options.workingDirectory = dir.path;

@@ -136,7 +136,8 @@ TEST(DirpackSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeArchive)
         ASSERT_EQ(mkdir(dir.file(source).c_str(), 0755), 0);
         for (int f = 0; f < 3; ++f)
             writeBytes(dir.file(source + "/f" + std::to_string(f)),
-                       randomBytes(static_cast<size_t>(200000 + 1000 * i), static_cast<unsigned>(i * 3 + f)));
+                       randomBytes(size_t{200000} + 1000 * static_cast<size_t>(i),
+                                   static_cast<unsigned>(i * 3 + f)));
         ASSERT_EQ(runDirpack(dir, {source, "alone.pak"}).status, 0);
         alone.push_back(readBytes(dir.file("alone.pak")));
         runs.push_back({source, "out.pak"});

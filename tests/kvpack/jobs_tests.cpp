@@ -24,7 +24,7 @@ RunResult kvpack(const std::vector<std::string>& args)
 RunResult expectSameForEveryJobCount(const std::string& source, const TempDir& dir)
 {
     SCOPED_TRACE(source);
-    const RunResult single = kvpack({"--jobs", "1", source, dir.file("one.table")});
+    RunResult single = kvpack({"--jobs", "1", source, dir.file("one.table")});
     const Bytes expected = single.status == 0 ? readBytes(dir.file("one.table")) : Bytes();
     for (const char* jobs : {"2", "3", "8"}) {
         SCOPED_TRACE(jobs);
@@ -58,7 +58,7 @@ std::string generatedSection(size_t size, size_t entryLength, unsigned seed)
 // are left out with a message (a subdirectory, a FIFO) among them.
 std::string generatedDirectory(const TempDir& dir, const std::string& name)
 {
-    const std::string source = dir.file(name);
+    std::string source = dir.file(name);
     EXPECT_EQ(mkdir(source.c_str(), 0755), 0);
     for (unsigned i = 0; i < 120; ++i)
         writeText(source + "/small" + std::to_string(i), generatedSection(200 + 37 * i, 12, i));

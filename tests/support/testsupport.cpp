@@ -46,6 +46,50 @@ struct SignalPlan {
     long afterMs = -1;
 };
 
+// In the forked child: the pipes become standard output and error, standard
+// input reads /dev/null, the options are applied, and program replaces it.
+[[noreturn]] void execChild(const std::string& program, std::vector<char*>& argv, const RunOptions& options,
+                            const int outPipe[2], const int errPipe[2])
+{
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0)
+        dup2(devNull, 0);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+        _exit(126);
+    if (options.fileSizeLimit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const auto& assignment : options.environment)
+        putenv(const_cast<char*>(assignment.c_str()));
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// True when the inotify events waiting on watch name a file created with
+// the prefix.
+bool temporaryFileAppeared(int watch, const std::string& prefix)
+{
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    bool appeared = false;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+            appeared = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return appeared;
+}
+
 RunResult runPlanned(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options, SignalPlan plan)
 {
@@ -65,29 +109,8 @@ RunResult runPlanned(const std::string& program, const std::vector<std::string>&
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[1]);
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            dup2(devNull, 0);
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
-            _exit(126);
-        if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        for (const auto& assignment : options.environment)
-            putenv(const_cast<char*>(assignment.c_str()));
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        execChild(program, argv, options, outPipe, errPipe);
     close(outPipe[1]);
     close(errPipe[1]);
 
@@ -116,18 +139,10 @@ RunResult runPlanned(const std::string& program, const std::vector<std::string>&
         const int ready = poll(fds, 3, static_cast<int>(waitMs));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (fds[2].fd >= 0 && (fds[2].revents & POLLIN)) {
-            alignas(inotify_event) char events[4096];
-            const ssize_t got = read(fds[2].fd, events, sizeof events);
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0 && std::string(event->name).rfind(plan.prefix, 0) == 0 &&
-                    !result.signalled) {
-                    kill(pid, plan.signalNumber);
-                    result.signalled = true;
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
+        if (fds[2].fd >= 0 && (fds[2].revents & POLLIN) && temporaryFileAppeared(fds[2].fd, plan.prefix) &&
+            !result.signalled) {
+            kill(pid, plan.signalNumber);
+            result.signalled = true;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
