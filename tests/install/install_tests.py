@@ -210,6 +210,9 @@ for _folders, _messages in MESSAGES.values():
 # The writers' --depfile.
 for _program in ("mapbake", "kvpack", "dirpack", "spritebuild"):
     MESSAGES[_program][1].append("%s: cannot name \"%s\" in a dependency file: it holds a line break")
+# The --jobs of the two writers that compress on several threads.
+for _program in ("mapbake", "kvpack"):
+    MESSAGES[_program][1].append("Option %s takes a whole number from %u to %u, not \"%s\"")
 
 LIBRARY_PREFIX = "libwimbel: "
 CONVERSION = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXsc]")
