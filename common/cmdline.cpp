@@ -13,9 +13,9 @@ namespace {
 const CommandOption kHelpOption = {"--help", nullptr, "print this help and exit"};
 const CommandOption kVersionOption = {"--version", nullptr, "print the version and exit"};
 
-const CommandOption* findOption(const CommandSpec& spec, const std::string& name)
+const CommandOption* findOption(const CommandSpec& command, const std::string& name)
 {
-    for (const CommandOption& option : spec.options)
+    for (const CommandOption& option : command.options)
         if (name == option.name)
             return &option;
     return nullptr;
@@ -23,10 +23,10 @@ const CommandOption* findOption(const CommandSpec& spec, const std::string& name
 
 // The usage line with every "%s" replaced by the program name as invoked (a
 // usage line may name the program more than once).
-std::string usageLine(const CommandSpec& spec, const char* invoked)
+std::string usageLine(const CommandSpec& command, const char* invoked)
 {
     std::string line;
-    for (const char* c = spec.usageFormat; *c; ++c) {
+    for (const char* c = command.usageFormat; *c; ++c) {
         if (c[0] == '%' && c[1] == 's') {
             line += invoked;
             ++c;
@@ -45,14 +45,14 @@ std::string optionLabel(const CommandOption& option)
     return label;
 }
 
-void printHelp(const CommandSpec& spec, const char* invoked)
+void printHelp(const CommandSpec& command, const char* invoked)
 {
-    std::fputs(usageLine(spec, invoked).c_str(), stdout);
-    std::printf("%s\n", spec.summary);
-    if (spec.arguments && spec.arguments[0] != '\0')
-        std::printf("\nArguments:\n%s", spec.arguments);
+    std::fputs(usageLine(command, invoked).c_str(), stdout);
+    std::printf("%s\n", command.summary);
+    if (command.arguments && command.arguments[0] != '\0')
+        std::printf("\nArguments:\n%s", command.arguments);
 
-    std::vector<CommandOption> all = spec.options;
+    std::vector<CommandOption> all = command.options;
     all.push_back(kHelpOption);
     all.push_back(kVersionOption);
     size_t width = 2;
@@ -66,17 +66,17 @@ void printHelp(const CommandSpec& spec, const char* invoked)
 }
 
 // The usage line that follows a refused option's own line.
-int refuse(const CommandSpec& spec, const char* invoked)
+int refuse(const CommandSpec& command, const char* invoked)
 {
-    std::fputs(usageLine(spec, invoked).c_str(), stderr);
+    std::fputs(usageLine(command, invoked).c_str(), stderr);
     return -1;
 }
 
 }  // namespace
 
-bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line, int& exitStatus)
+bool parseCommandLine(const CommandSpec& command, int argc, char** argv, CommandLine& line, int& exitStatus)
 {
-    const char* invoked = programName(argc, argv, spec.programName);
+    const char* invoked = programName(argc, argv, command.programName);
     line = CommandLine();
     if (argc <= 0) {
         line.argv.push_back(nullptr);
@@ -97,19 +97,19 @@ bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLin
         const char* equals = std::strchr(word, '=');
         const std::string name = equals ? std::string(word, equals) : std::string(word);
         if (name == kHelpOption.name && !equals) {
-            printHelp(spec, invoked);
+            printHelp(command, invoked);
             exitStatus = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
             return false;
         }
         if (name == kVersionOption.name && !equals) {
-            std::printf("%s (%s) %s\n", spec.programName, WIMBEL_PROJECT_NAME, WIMBEL_VERSION);
+            std::printf("%s (%s) %s\n", command.programName, WIMBEL_PROJECT_NAME, WIMBEL_VERSION);
             exitStatus = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
             return false;
         }
-        const CommandOption* option = findOption(spec, name);
+        const CommandOption* option = findOption(command, name);
         if (!option || (equals && !option->valueName)) {
             reportMessage("Unknown option %s\n", word);
-            exitStatus = refuse(spec, invoked);
+            exitStatus = refuse(command, invoked);
             return false;
         }
         OptionValue given{name, ""};
@@ -121,7 +121,7 @@ bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLin
             }
             if (given.value.empty()) {
                 reportMessage("Option %s needs a value\n", name.c_str());
-                exitStatus = refuse(spec, invoked);
+                exitStatus = refuse(command, invoked);
                 return false;
             }
         }

@@ -36,12 +36,12 @@ struct CommandLine {
     std::vector<OptionValue> options;  // in the order given
 };
 
-// Parses argv against spec. True when the program runs on with line; false
+// Parses argv against command. True when the program runs on with line; false
 // when the run is over already, with its exit status in exitStatus: 0 after
 // --help or --version (printed on standard output), -1 after an unknown
 // option or an option without its value (one line naming it and the usage
 // line on standard error).
-bool parseCommandLine(const CommandSpec& spec, int argc, char** argv, CommandLine& line, int& exitStatus);
+bool parseCommandLine(const CommandSpec& command, int argc, char** argv, CommandLine& line, int& exitStatus);
 
 // The value of the option given last, or nullptr when it was not given.
 const char* optionValue(const CommandLine& line, const char* name);

@@ -46,6 +46,11 @@ unsigned availableCores()
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
+bool jobsFromOption(const CommandLine& line, unsigned& jobs)
+{
+    return numberOption(line, kJobsOption.name, 1, 1024, availableCores(), jobs);
+}
+
 void startWorkPool(WorkPool& pool, unsigned workerCount)
 {
     if (workerCount <= 1)

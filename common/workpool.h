@@ -10,6 +10,8 @@
 // plain single-threaded run.
 #pragma once
 
+#include "cmdline.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,6 +41,17 @@ struct WorkPool {
 
 // The number of cores this process may run on (its affinity mask), at least 1.
 unsigned availableCores();
+
+// The --jobs option of the programs that compress on several threads, as a
+// row of their option table.
+inline constexpr CommandOption kJobsOption = {
+    "--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"};
+
+// The worker count --jobs gives: a whole number from 1 to 1024 (more threads
+// than blocks gain nothing, and the bound keeps a typo from asking for
+// millions), the cores this process may run on when it is not given. False
+// after the option's one-line refusal.
+bool jobsFromOption(const CommandLine& line, unsigned& jobs);
 
 // Starts workerCount workers; a count of 1 or less starts none, so every job
 // runs on the caller's thread. Where the system gives fewer threads than

@@ -28,13 +28,9 @@ const CommandSpec kCommand = {
     "Compiles every section file of a directory into one table file.",
     "  <source directory>  the directory of section files\n"
     "  <output filename>   the table file to write\n",
-    {{"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"},
+    {kJobsOption,
      {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
 };
-
-// More threads than sections gain nothing; the bound keeps a typo from
-// asking the system for millions of threads.
-constexpr unsigned kMaxJobs = 1024;
 
 }  // namespace
 
@@ -45,7 +41,7 @@ int main(int argc, char** argv)
     if (!parseCommandLine(kCommand, argc, argv, line, status))
         return status;
     unsigned jobs = 1;
-    if (!numberOption(line, "--jobs", 1, kMaxJobs, availableCores(), jobs))
+    if (!jobsFromOption(line, jobs))
         return -1;
     // From here on the run sees the arguments without the options.
     argc = line.argc;

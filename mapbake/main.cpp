@@ -19,14 +19,10 @@ const CommandSpec kCommand = {
     "  [Output WMAP]  the map file to write; without it, the TMX path cut at its\n"
     "                 first \".tmx\", with \".wmap\" appended\n",
     {
-        {"--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"},
+        kJobsOption,
         {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
     },
 };
-
-// More threads than blocks gain nothing; the bound keeps a typo from
-// asking the system for millions of threads.
-constexpr unsigned kMaxJobs = 1024;
 
 }  // namespace
 
@@ -37,7 +33,7 @@ int main(int argc, char** argv)
     if (!parseCommandLine(kCommand, argc, argv, line, status))
         return status;
     unsigned jobs = 1;
-    if (!numberOption(line, "--jobs", 1, kMaxJobs, availableCores(), jobs))
+    if (!jobsFromOption(line, jobs))
         return -1;
     // From here on the run sees the arguments without the options.
     argc = line.argc;
