@@ -75,7 +75,8 @@ void readProperties(ConverterState& state, mxml_node_t* propertiesElement, Prope
 
 namespace {
 
-void reportMapLine(const ConverterState& state, const char* kind, const char* format, va_list args)
+__attribute__((format(printf, 3, 0))) void reportMapLine(const ConverterState& state, const char* kind,
+                                                         const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
