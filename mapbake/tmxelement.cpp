@@ -10,6 +10,22 @@ const char* attributeOf(mxml_node_t* element, const char* name)
     return mxmlElementGetAttr(element, name);
 }
 
+namespace {
+
+// Passes over the white space and the sign that atoi takes before a
+// number's digits; negative tells which sign stood there.
+const char* skipSpaceAndSign(const char* p, bool& negative)
+{
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    return p;
+}
+
+}  // namespace
+
 bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value)
 {
     const char* text = attributeOf(element, name);
@@ -18,12 +34,8 @@ bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value)
     // atoi's reading (white space, sign, leading digits, 0 without digits),
     // without its undefined behaviour on numbers out of range: those
     // saturate at the 32-bit limits.
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    const char* p = skipSpaceAndSign(text, negative);
     int64_t number = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         number = number * 10 + (*p - '0');
@@ -52,12 +64,8 @@ bool positionAttribute(mxml_node_t* element, const char* name, int32_t& value)
     const char* text = attributeOf(element, name);
     if (!text)
         return false;
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    const char* p = skipSpaceAndSign(text, negative);
     // The digits of the number without its point, and how many of them
     // stand before the point.
     std::string digits;
