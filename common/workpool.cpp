@@ -1,5 +1,7 @@
 #include "workpool.h"
 
+#include <csignal>
+#include <pthread.h>
 #include <sched.h>
 #include <system_error>
 
@@ -55,6 +57,12 @@ void startWorkPool(WorkPool& pool, unsigned workerCount)
 {
     if (workerCount <= 1)
         return;
+    // Workers start with every signal blocked (a new thread takes its
+    // creator's mask), so SIGINT, SIGTERM and SIGHUP always reach the main
+    // thread, which blocks them while it creates or renames an output.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
         pool.workers.reserve(workerCount);
         for (unsigned i = 0; i < workerCount; ++i)
@@ -63,6 +71,7 @@ void startWorkPool(WorkPool& pool, unsigned workerCount)
         // Fewer threads than asked for: the pool works with those it has.
     } catch (const std::bad_alloc&) {
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 size_t workerCount(const WorkPool& pool)
