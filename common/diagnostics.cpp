@@ -2,6 +2,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+namespace {
+
+bool holding = false;
+std::vector<std::string> held;
+
+}  // namespace
 
 void reportMessage(const char* format, ...)
 {
@@ -13,7 +21,52 @@ void reportMessage(const char* format, ...)
 
 void reportMessageList(const char* format, va_list arguments)
 {
-    std::vfprintf(stderr, format, arguments);
+    if (!holding) {
+        std::vfprintf(stderr, format, arguments);
+        return;
+    }
+    va_list measure;
+    va_copy(measure, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&text[0], text.size() + 1, format, arguments);
+    held.push_back(std::move(text));
+}
+
+void holdMessages()
+{
+    held.clear();
+    holding = true;
+}
+
+void printHeldMessages()
+{
+    holding = false;
+    for (const std::string& text : held)
+        std::fputs(text.c_str(), stderr);
+    held.clear();
+}
+
+void dropHeldMessages()
+{
+    holding = false;
+    held.clear();
+}
+
+size_t heldMessageCount()
+{
+    return held.size();
+}
+
+void moveLastHeldMessage(size_t place)
+{
+    if (held.empty() || place >= held.size())
+        return;
+    std::string text = std::move(held.back());
+    held.pop_back();
+    held.insert(held.begin() + static_cast<std::ptrdiff_t>(place), std::move(text));
 }
 
 void reportAbout(const char* subject, const char* format, ...)

@@ -2,11 +2,28 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 // Prints one message, formatted as printf formats it, on the standard error
 // stream. The format carries its own line feed.
 void reportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void reportMessageList(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+
+// Holding: between holdMessages and printHeldMessages or dropHeldMessages,
+// messages are kept in order instead of printed. A reader that reports as
+// it reads holds its messages until it knows the input was readable as a
+// whole, and withdraws them when it was not.
+void holdMessages();
+// Prints the held messages in order and stops holding.
+void printHeldMessages();
+// Forgets the held messages and stops holding.
+void dropHeldMessages();
+// How many messages are held so far: a place among them.
+size_t heldMessageCount();
+// Moves the newest held message to place (a heldMessageCount taken
+// earlier), for a message that belongs before others but could be worded
+// only after them.
+void moveLastHeldMessage(size_t place);
 
 // Prints the line "<subject>: <message>\n", the message formatted as printf
 // formats it and given without a line feed; subject names the file (or the
