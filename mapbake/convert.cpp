@@ -36,11 +36,6 @@ mxml_node_t* findMapElement(mxml_node_t* root)
     return findTopLevelElement(root, "map");
 }
 
-namespace {
-
-// A layer's tiles are final once the next ordinary layer begins (only a
-// collision layer changes the layer before it), so the walk has the last
-// layer compressed then, and the writer compresses the last one of the map.
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
     if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
@@ -51,34 +46,24 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
     return false;
 }
 
-// The properties a group element holds; a map file has no groups, so they
-// cannot be carried.
-size_t groupPropertyCount(mxml_node_t* groupElement)
+size_t propertyCount(mxml_node_t* propertiesElement)
 {
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
-        if (!isElementNamed(child, "properties"))
-            continue;
-        std::vector<PropertyText> properties;
-        collectProperties(child, properties);
-        count += properties.size();
-    }
-    return count;
+    std::vector<PropertyText> properties;
+    collectProperties(propertiesElement, properties);
+    return properties.size();
 }
 
-// One layer element, at the top level or inside a group: tile layers and
-// object groups go to their readers; image layers, which a map file has no
-// place for, are passed over.
-bool readLayerElement(ConverterState& state, mxml_node_t* element)
+void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count)
 {
-    if (isElementNamed(element, "layer"))
-        return (isCollisionLayer(element) || finishLastLayer(state, element)) && readLayer(state, element);
-    if (isElementNamed(element, "objectgroup"))
-        return readObjectGroup(state, element);
-    return true;
+    if (count == 0)
+        return;
+    reportMapWarning(state,
+                     "group \"%s\" has %zu %s, which a map file cannot carry "
+                     "since it has no groups; in the editor, set the group's "
+                     "properties on its layers instead",
+                     nameForMessage(groupElement).c_str(), count, count == 1 ? "property" : "properties");
 }
 
-// The map's attributes: orientation word and tile size.
 bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
     // An infinite map keeps its tiles in chunks around the origin, which a
@@ -107,6 +92,16 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     return true;
 }
 
+void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
+{
+    // The map's run lies where its properties element stands.
+    readProperties(state, propertiesElement, state.mapProperties);
+    appendRef(state, "generator", kGeneratorName, state.mapProperties);
+    appendRef(state, nullptr, nullptr, state.mapProperties);
+}
+
+namespace {
+
 void warnOfTileObjects(const ConverterState& state)
 {
     if (state.tileObjectCount == 1)
@@ -124,7 +119,40 @@ void warnOfTileObjects(const ConverterState& state)
                          state.tileObjectCount, state.firstTileObject.c_str());
 }
 
+// One layer element, at the top level or inside a group: tile layers and
+// object groups go to their readers; image layers, which a map file has no
+// place for, are passed over.
+bool readLayerElement(ConverterState& state, mxml_node_t* element)
+{
+    if (isElementNamed(element, "layer"))
+        return (isCollisionLayer(element) || finishLastLayer(state, element)) && readLayer(state, element);
+    if (isElementNamed(element, "objectgroup"))
+        return readObjectGroup(state, element);
+    return true;
+}
+
+// The properties a group element holds; a map file has no groups, so they
+// cannot be carried.
+size_t groupPropertyCount(mxml_node_t* groupElement)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            count += propertyCount(child);
+    }
+    return count;
+}
+
 }  // namespace
+
+void endMapWalk(ConverterState& state, bool hadProperties)
+{
+    if (!hadProperties) {
+        appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
+        appendRef(state, nullptr, nullptr, state.mapProperties);
+    }
+    warnOfTileObjects(state);
+}
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
 {
@@ -146,13 +174,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         const bool topLevel = after.empty();
         bool ok = true;
         if (isElementNamed(child, "group")) {
-            if (const size_t count = groupPropertyCount(child))
-                reportMapWarning(state,
-                                 "group \"%s\" has %zu %s, which a map file cannot carry "
-                                 "since it has no groups; in the editor, set the group's "
-                                 "properties on its layers instead",
-                                 nameForMessage(child).c_str(), count,
-                                 count == 1 ? "property" : "properties");
+            warnOfGroupProperties(state, child, groupPropertyCount(child));
             after.push_back(mxmlGetNextSibling(child));
             child = mxmlGetFirstChild(child);
             continue;
@@ -160,10 +182,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         if (topLevel && isElementNamed(child, "tileset")) {
             ok = readTileset(state, child);
         } else if (topLevel && isElementNamed(child, "properties")) {
-            // The map's run lies where its properties element stands.
-            readProperties(state, child, state.mapProperties);
-            appendRef(state, "generator", kGeneratorName, state.mapProperties);
-            appendRef(state, nullptr, nullptr, state.mapProperties);
+            readMapProperties(state, child);
             hadProperties = true;
         } else {
             ok = readLayerElement(state, child);
@@ -172,28 +191,20 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
             return false;
         child = mxmlGetNextSibling(child);
     }
-    if (!hadProperties) {
-        appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
-        appendRef(state, nullptr, nullptr, state.mapProperties);
-    }
-    warnOfTileObjects(state);
+    endMapWalk(state, hadProperties);
     return true;
 }
 
-bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string& inputPath,
-                     const char* outputPath)
+void beginConversion(ConverterState& state, const std::string& inputPath)
 {
-    mxml_node_t* mapElement = findMapElement(root);
-    if (!mapElement) {
-        reportMessage(kNotATMX, inputPath.c_str());
-        return false;
-    }
     initConverterState(state, inputPath);
     struct stat documentInfo {};
     if (stat(inputPath.c_str(), &documentInfo) == 0)
         recordReadFile(state.filesRead, inputPath, documentInfo);
-    if (!readMap(state, mapElement))
-        return false;
+}
+
+bool finishConversion(ConverterState& state, const char* outputPath)
+{
     // Every input has been read; only now is the output looked at, and it
     // is replaced only when it is a map file (or empty) and none of them.
     uint8_t magic[4];
@@ -209,4 +220,16 @@ bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string
     state.emptyListRef = emptyList.indices.front();
     reportMessage(kRefCount, static_cast<int>(state.refs.size()));
     return writeMapFile(state, outputPath);
+}
+
+bool convertDocument(ConverterState& state, mxml_node_t* root, const std::string& inputPath,
+                     const char* outputPath)
+{
+    mxml_node_t* mapElement = findMapElement(root);
+    if (!mapElement) {
+        reportMessage(kNotATMX, inputPath.c_str());
+        return false;
+    }
+    beginConversion(state, inputPath);
+    return readMap(state, mapElement) && finishConversion(state, outputPath);
 }

@@ -30,6 +30,41 @@ mxml_node_t* findMapElement(mxml_node_t* root);
 // from.
 bool readMap(ConverterState& state, mxml_node_t* mapElement);
 
+// The steps of the map walk, which the walk over a loaded map element and
+// the walk while the document is read (mapstream.h) take alike.
+
+// The map's attributes: orientation word and tile size. False after its
+// message.
+bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement);
+
+// Before an ordinary layer: the layer before it is final, so its tiles are
+// handed over for compression. False after its message.
+bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer);
+
+// The map's own properties element: its run of refs, closed by the
+// generator property and a terminator pair.
+void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
+
+// How many properties one properties element holds.
+size_t propertyCount(mxml_node_t* propertiesElement);
+
+// The warning for a group that holds count properties (none for 0): a map
+// file has no groups to carry them.
+void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count);
+
+// After the map element's last child: the generator property when the map
+// had no properties element, and the warning for tile objects.
+void endMapWalk(ConverterState& state, bool hadProperties);
+
+// A new conversion of the document read from inputPath: the state reset and
+// the document recorded among the files read.
+void beginConversion(ConverterState& state, const std::string& inputPath);
+
+// After a successful walk: checks that the output may be replaced, makes the
+// empty list's ref, reports the ref count and writes the map file. False
+// after its message.
+bool finishConversion(ConverterState& state, const char* outputPath);
+
 // Converts the document loaded from inputPath (the loader's root, not null)
 // and writes the map file to outputPath: finds the map element, walks it,
 // reports the ref count and writes the file. False after its message.

@@ -6,13 +6,13 @@
 
 #include "inputfile.h"
 
-namespace {
-
-mxml_type_t childType(mxml_node_t* parent)
+mxml_type_t documentChildType(mxml_node_t* parent)
 {
     const char* name = mxmlGetElement(parent);
     return name && std::strcmp(name, "property") == 0 ? MXML_OPAQUE : MXML_TEXT;
 }
+
+namespace {
 
 // Mini-XML reports through one process-wide callback; a quiet load keeps
 // the first diagnostic here.
@@ -53,12 +53,12 @@ mxml_node_t* findAmong(mxml_node_t* node, const char* name, int depth)
 
 mxml_node_t* loadDocumentFile(std::FILE* file)
 {
-    return mxmlLoadFile(nullptr, file, childType);
+    return mxmlLoadFile(nullptr, file, documentChildType);
 }
 
 mxml_node_t* loadDocumentString(const char* text)
 {
-    return mxmlLoadString(nullptr, text, childType);
+    return mxmlLoadString(nullptr, text, documentChildType);
 }
 
 mxml_node_t* loadDocumentFileQuietly(std::FILE* file, std::string& diagnostic)
@@ -66,7 +66,7 @@ mxml_node_t* loadDocumentFileQuietly(std::FILE* file, std::string& diagnostic)
     diagnostic.clear();
     capturedDiagnostic = &diagnostic;
     mxmlSetErrorCallback(captureDiagnostic);
-    mxml_node_t* root = mxmlLoadFile(nullptr, file, childType);
+    mxml_node_t* root = mxmlLoadFile(nullptr, file, documentChildType);
     // Back to Mini-XML's own printing on stderr.
     mxmlSetErrorCallback(nullptr);
     capturedDiagnostic = nullptr;

@@ -15,6 +15,10 @@
 #include "filehandle.h"
 #include "readfile.h"
 
+// The type Mini-XML gives the character data of an element's children:
+// opaque (kept whole) inside a property element, text elsewhere.
+mxml_type_t documentChildType(mxml_node_t* parent);
+
 // Loads a whole document; null when the file is empty or Mini-XML rejects
 // it, in which case Mini-XML has written its own diagnostic to stderr.
 mxml_node_t* loadDocumentFile(std::FILE* file);
