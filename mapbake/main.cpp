@@ -7,6 +7,7 @@
 #include "depfile.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
+#include "mapstream.h"
 #include "workpool.h"
 
 namespace {
@@ -50,17 +51,14 @@ int main(int argc, char** argv)
         reportMessage("Unable to open %s\n", inputPath.c_str());
         return -1;
     }
-    DocumentHandle root(loadDocumentFile(input.get()));
-    if (!root) {
-        reportMessage(kTMXInvalidEmpty, inputPath.c_str());
-        return -1;
-    }
-
+    // The workers compress the layers while the rest of the document is
+    // still being read.
     WorkPool workers;
     startWorkPool(workers, jobs);
     ConverterState state;
     state.workers = &workers;
-    if (!convertDocument(state, root.get(), inputPath, outputPath.c_str()))
+    MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
+    if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;
     if (const char* depfile = optionValue(line, "--depfile")) {
         std::vector<std::string> inputs = {inputPath};

@@ -4,8 +4,10 @@
 
 #include "convert.h"
 #include "layerreader.h"
+#include "mapstream.h"
 #include "tilesetreader.h"
 #include "testsupport.h"
+#include "walkcompare.h"
 #include "xmlfixture.h"
 
 namespace {
@@ -16,18 +18,30 @@ struct Walk {
     std::string err;
 };
 
-// Walks <map ...>body</map> as mapbake does.
+// Walks <map ...>body</map> over the loaded tree, and again while the
+// document is read, as mapbake does: both walks must agree in their verdict,
+// their messages and the state they leave.
 std::unique_ptr<Walk>
 walk(const std::string& body,
      const std::string& mapAttributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"")
 {
     auto w = std::make_unique<Walk>();
-    XmlTree tree = loadXml("<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>");
+    const std::string text = "<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>";
+    XmlTree tree = loadXml(text);
     EXPECT_TRUE(tree);
     initConverterState(w->state, "in.tmx");
     testing::internal::CaptureStderr();
     w->ok = readMap(w->state, findMapElement(tree.get()));
     w->err = testing::internal::GetCapturedStderr();
+
+    ConverterState streamed;
+    testing::internal::CaptureStderr();
+    const MapLoad load = loadAndWalkText(streamed, text.c_str(), "in.tmx");
+    const std::string streamedErr = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(load.loaded && load.walked);
+    EXPECT_EQ(load.ok, w->ok);
+    EXPECT_EQ(streamedErr, w->err);
+    EXPECT_EQ(walkDifference(w->state, streamed), "");
     return w;
 }
 

@@ -1,0 +1,85 @@
+// Comparing two walks of one map: the walk over a loaded tree and the walk
+// while the document is read must leave the same state behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mapmodel.h"
+
+namespace walkcompare {
+
+inline std::string listText(const PropertyList& list)
+{
+    std::string text;
+    for (int32_t index : list.indices)
+        text += std::to_string(index) + ",";
+    return text;
+}
+
+}  // namespace walkcompare
+
+// The first difference between two converter states, or empty when they
+// agree in everything the map file is written from.
+inline std::string walkDifference(const ConverterState& a, const ConverterState& b)
+{
+    using walkcompare::listText;
+    for (int i = 0; i < kHeaderWords; ++i) {
+        if (a.header[i] != b.header[i])
+            return "header word " + std::to_string(i);
+    }
+    if (a.mapTileWidth != b.mapTileWidth || a.mapTileHeight != b.mapTileHeight)
+        return "map tile size";
+    if (a.tilesets.size() != b.tilesets.size())
+        return "tileset count";
+    for (size_t i = 0; i < a.tilesets.size(); ++i) {
+        const TilesetRecord& x = a.tilesets[i];
+        const TilesetRecord& y = b.tilesets[i];
+        if (x.firstGid != y.firstGid || x.tileWidth != y.tileWidth || x.tileHeight != y.tileHeight ||
+            x.tileCount != y.tileCount || x.name != y.name ||
+            x.tileProperties.size() != y.tileProperties.size())
+            return "tileset " + std::to_string(i);
+        for (size_t t = 0; t < x.tileProperties.size(); ++t) {
+            if (listText(x.tileProperties[t]) != listText(y.tileProperties[t]))
+                return "tile properties of tileset " + std::to_string(i);
+        }
+    }
+    if (a.layers.size() != b.layers.size())
+        return "layer count";
+    for (size_t i = 0; i < a.layers.size(); ++i) {
+        const LayerRecord& x = a.layers[i];
+        const LayerRecord& y = b.layers[i];
+        if (x.width != y.width || x.height != y.height || x.tilesetIndex != y.tilesetIndex ||
+            x.tiles != y.tiles || x.compressedTiles != y.compressedTiles ||
+            listText(x.properties) != listText(y.properties))
+            return "layer " + std::to_string(i);
+    }
+    if (a.objects.size() != b.objects.size())
+        return "object count";
+    for (size_t i = 0; i < a.objects.size(); ++i) {
+        const ObjectRecord& x = a.objects[i];
+        const ObjectRecord& y = b.objects[i];
+        if (x.x != y.x || x.y != y.y || x.layerIndex != y.layerIndex ||
+            listText(x.properties) != listText(y.properties))
+            return "object " + std::to_string(i);
+    }
+    if (a.poolBytes != b.poolBytes)
+        return "string pool";
+    if (a.refs.size() != b.refs.size())
+        return "ref count";
+    for (size_t i = 0; i < a.refs.size(); ++i) {
+        if (a.refs[i].keyOffset != b.refs[i].keyOffset || a.refs[i].valueOffset != b.refs[i].valueOffset)
+            return "ref " + std::to_string(i);
+    }
+    if (listText(a.mapProperties) != listText(b.mapProperties))
+        return "map properties";
+    if (a.filesRead.size() != b.filesRead.size())
+        return "files read";
+    for (size_t i = 0; i < a.filesRead.size(); ++i) {
+        if (a.filesRead[i].path != b.filesRead[i].path)
+            return "file read " + std::to_string(i);
+    }
+    if (a.tileObjectCount != b.tileObjectCount || a.firstTileObject != b.firstTileObject)
+        return "tile objects";
+    return std::string();
+}
