@@ -1,7 +1,9 @@
 // The whole conversion of a TMX document held in memory: loading, the map
 // walk with its groups, the readers, object templates, the layer data
 // decoders and the writer, which writes a real map file that the map reader
-// then decodes; any violation of the map file's rules is a finding. The
+// then decodes; any violation of the map file's rules is a finding. The map
+// is walked while the document is read, as mapbake walks it, and again over
+// the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
 // maps name them.
@@ -18,6 +20,8 @@
 #include "convert.h"
 #include "inputs.h"
 #include "mapfilereader.h"
+#include "mapstream.h"
+#include "walkcompare.h"
 
 namespace {
 
@@ -93,13 +97,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the XML declaration becomes the root. Mini-XML itself loses nodes on
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
-    mxml_node_t* root = loadDocumentString(text.c_str());
+    DocumentHandle root(loadDocumentString(text.c_str()));
+    ConverterState streamed;
+    MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
+    if (load.loaded != (root != nullptr))
+        std::abort();  // both loads must agree on what is XML
     if (!root)
         return 0;
-    ConverterState state;
+    if (load.walked) {
+        mxml_node_t* mapElement = findMapElement(root.get());
+        if (!mapElement)
+            std::abort();
+        ConverterState tree;
+        beginConversion(tree, inputPath());
+        const bool treeOk = readMap(tree, mapElement);
+        if (treeOk != load.ok || !walkDifference(tree, streamed).empty())
+            std::abort();
+    }
     const std::string out = outputPath();
-    if (convertDocument(state, root, inputPath(), out.c_str()))
+    if (convertLoaded(streamed, load, inputPath(), out.c_str()))
         expectWellFormedMap(out);
-    deleteDocument(root);
     return 0;
 }
