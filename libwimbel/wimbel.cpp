@@ -56,13 +56,17 @@ constexpr uint32_t kStopCheckMs = 100;
 constexpr size_t kMaxKeys = 64;
 
 // One sprite cell as drawn in a pass: a pass whose cells are those of the
-// picture on screen need not be presented again.
+// picture on screen need not be presented again. The cells are put on the
+// screen by w_render_end, and only when it presents them.
 struct DrawnCell {
     uint64_t serial;  // of the sprite
     SDL_Rect source;
     SDL_Rect target;
     bool blend;
     uint64_t changeMs;  // clock time at which the sprite shows another cell, or kNeverChanges
+    // The sprite to draw from. Read only by the w_render_end of its pass;
+    // w_sprite_free takes a freed sprite's cells out of the pass.
+    w_sprite* sprite;
 };
 
 bool sameCell(const DrawnCell& a, const DrawnCell& b)
@@ -327,6 +331,17 @@ int32_t reportedKey(SDL_Keycode key)
     return W_KEY_NONE;
 }
 
+// Puts the pass's cells on the background, in the order they were drawn.
+void drawPicture()
+{
+    SDL_SetRenderDrawColor(library.renderer, kBackground[0], kBackground[1], kBackground[2], 255);
+    SDL_RenderClear(library.renderer);
+    for (const DrawnCell& cell : library.drawing) {
+        SDL_SetTextureBlendMode(cell.sprite->texture, cell.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(library.renderer, cell.sprite->texture, &cell.source, &cell.target);
+    }
+}
+
 // Takes one event; true when it ends the run.
 bool takeEvent(const SDL_Event& event)
 {
@@ -515,15 +530,13 @@ void w_sprite_draw(w_sprite* sprite)
     const SDL_Rect source{cell.x, cell.y, cell.width, cell.height};
     const SDL_Rect target{sprite->x, sprite->y, sprite->cellWidth * sprite->scale,
                           sprite->cellHeight * sprite->scale};
-    SDL_SetTextureBlendMode(sprite->texture, library.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(library.renderer, sprite->texture, &source, &target);
     uint64_t changeMs = kNeverChanges;
     if (sprite->animating && !sprite->paused) {
         const uint64_t wait = msUntilCellChange(sprite->direction, elapsedMs(*sprite));
         if (wait != kNeverChanges)
             changeMs = nowMs() + wait;
     }
-    library.drawing.push_back(DrawnCell{sprite->serial, source, target, library.blend, changeMs});
+    library.drawing.push_back(DrawnCell{sprite->serial, source, target, library.blend, changeMs, sprite});
 }
 
 void w_sprite_scale(w_sprite* sprite, int32_t scale)
@@ -560,6 +573,11 @@ void w_sprite_free(w_sprite* sprite)
         return;
     for (auto it = library.sprites.begin(); it != library.sprites.end(); ++it) {
         if (it->get() == sprite) {
+            const uint64_t serial = sprite->serial;
+            library.drawing.erase(
+                std::remove_if(library.drawing.begin(), library.drawing.end(),
+                               [serial](const DrawnCell& cell) { return cell.serial == serial; }),
+                library.drawing.end());
             SDL_DestroyTexture(sprite->texture);
             library.sprites.erase(it);
             return;
@@ -604,8 +622,6 @@ void w_render_begin(void)
     if (!library.renderer)
         return;
     library.drawing.clear();
-    SDL_SetRenderDrawColor(library.renderer, kBackground[0], kBackground[1], kBackground[2], 255);
-    SDL_RenderClear(library.renderer);
 }
 
 void w_render_end(void)
@@ -616,6 +632,7 @@ void w_render_end(void)
         library.shown.swap(library.drawing);  // the same picture, with the times of its next changes
         return;
     }
+    drawPicture();
     if (presentHook)
         presentHook();
     SDL_RenderPresent(library.renderer);

@@ -59,11 +59,13 @@ protected:
     }
 
     // Draws one frame and checks the 8 x 8 square at (10, 20): corners in
-    // the colour of cell, the pixels just outside in the background.
+    // the colour of cell, the pixels just outside in the background. The
+    // window holds the picture once the pass has ended.
     void expectDrawnCell(w_sprite* sprite, int cell)
     {
         w_render_begin();
         w_sprite_draw(sprite);
+        w_render_end();
         const Rgba want = cellColour(cell);
         for (const auto& at : {std::pair<int, int>{10, 20}, {17, 20}, {10, 27}, {17, 27}}) {
             const Rgba got = pixelAt(at.first, at.second);
@@ -76,7 +78,6 @@ protected:
                       (std::vector<int>{kBackground.r, kBackground.g, kBackground.b}))
                 << "at " << at.first << "," << at.second;
         }
-        w_render_end();
     }
 
     TempDir dir;
@@ -119,19 +120,19 @@ TEST_F(Wimbel, BlendsOnlyAfterBlendingIsEnabled)
 
     w_render_begin();
     w_sprite_draw(sprite);
+    w_render_end();
     Rgba got = pixelAt(12, 22);
     EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}), (std::vector<int>{cell.r, cell.g, cell.b}));
-    w_render_end();
 
     w_render_blend_enable();
     w_render_begin();
     w_sprite_draw(sprite);
+    w_render_end();
     got = pixelAt(12, 22);
     const auto mix = [](int over, int under) { return (over * 128 + under * 127) / 255; };
     EXPECT_NEAR(got.r, mix(cell.r, kBackground.r), 2);
     EXPECT_NEAR(got.g, mix(cell.g, kBackground.g), 2);
     EXPECT_NEAR(got.b, mix(cell.b, kBackground.b), 2);
-    w_render_end();
 }
 
 TEST_F(Wimbel, UnusableSpritesGiveNullWithOneDiagnostic)
@@ -702,11 +703,11 @@ TEST_F(Wimbel, SpriteAndWindowCalls)
     w_sprite_move(sprite, 0, 0);
     w_render_begin();
     w_sprite_draw(sprite);
+    w_render_end();
     // Still 2x: 8 x 4 pixels.
     EXPECT_NE(pixelAt(7, 3).r, kBackground.r);
     EXPECT_EQ(pixelAt(8, 3).r, kBackground.r);
     EXPECT_EQ(pixelAt(7, 4).r, kBackground.r);
-    w_render_end();
 
     w_sprite_free(sprite);
     testing::internal::CaptureStderr();
