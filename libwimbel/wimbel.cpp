@@ -30,6 +30,13 @@ struct w_sprite {
     std::string path;                              // as loaded, for diagnostics
     uint64_t serial = 0;                           // tells sprites apart that reuse a freed one's memory
     SDL_Texture* texture = nullptr;
+    // SDL's software renderer scales a blended copy pixel by pixel, but an
+    // unblended one fast; so there a cell drawn scaled and blended is scaled
+    // once into this texture, and each picture copies it at its size.
+    SDL_Texture* scaled = nullptr;
+    SDL_Rect scaledCell{};  // the sheet cell it holds
+    int scaledWidth = 0;    // its size; 0 while it holds no cell
+    int scaledHeight = 0;
     int columns = 1;  // cells in one row of the sheet
     int32_t cellWidth = 0;
     int32_t cellHeight = 0;
@@ -84,6 +91,7 @@ struct Library {
     bool started = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    bool software = false;  // SDL's software renderer draws the window
     bool headless = false;  // the dummy or offscreen driver: no events come from outside
     bool blend = false;
     std::vector<std::unique_ptr<w_sprite>> sprites;
@@ -331,14 +339,69 @@ int32_t reportedKey(SDL_Keycode key)
     return W_KEY_NONE;
 }
 
+void destroyTextures(w_sprite& sprite)
+{
+    SDL_DestroyTexture(sprite.scaled);
+    SDL_DestroyTexture(sprite.texture);
+}
+
+// Makes the sprite's scaled cell hold the sheet's cell source at the size
+// of target, scaled without blending; false when it cannot, and the cell
+// is then drawn from the sheet.
+bool holdScaledCell(w_sprite& sprite, const SDL_Rect& source, const SDL_Rect& target)
+{
+    const bool sameSize = sprite.scaledWidth == target.w && sprite.scaledHeight == target.h;
+    if (sameSize && SDL_RectEquals(&sprite.scaledCell, &source))
+        return true;
+    sprite.scaledWidth = 0;  // until it holds the new cell
+    if (!sameSize) {
+        // In the sheet's own format, which SDL stretches without conversion.
+        SDL_DestroyTexture(sprite.scaled);
+        Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+        sprite.scaled =
+            SDL_QueryTexture(sprite.texture, &format, nullptr, nullptr, nullptr) == 0
+                ? SDL_CreateTexture(library.renderer, format, SDL_TEXTUREACCESS_TARGET, target.w, target.h)
+                : nullptr;
+        if (!sprite.scaled)
+            return false;
+        SDL_SetTextureBlendMode(sprite.scaled, SDL_BLENDMODE_BLEND);
+    }
+    if (SDL_SetRenderTarget(library.renderer, sprite.scaled) != 0)
+        return false;
+    SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_NONE);
+    const bool copied = SDL_RenderCopy(library.renderer, sprite.texture, &source, nullptr) == 0;
+    if (SDL_SetRenderTarget(library.renderer, nullptr) != 0 || !copied)
+        return false;
+    sprite.scaledCell = source;
+    sprite.scaledWidth = target.w;
+    sprite.scaledHeight = target.h;
+    return true;
+}
+
 // Puts the pass's cells on the background, in the order they were drawn.
+// On the software renderer a scaled blended cell that lies wholly in the
+// window is copied from the sprite's scaled cell (one that does not, SDL
+// scales through a picture of its own).
 void drawPicture()
 {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(library.renderer, &width, &height) != 0)
+        width = height = 0;
+    const SDL_Rect window{0, 0, width, height};
     SDL_SetRenderDrawColor(library.renderer, kBackground[0], kBackground[1], kBackground[2], 255);
     SDL_RenderClear(library.renderer);
     for (const DrawnCell& cell : library.drawing) {
-        SDL_SetTextureBlendMode(cell.sprite->texture, cell.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(library.renderer, cell.sprite->texture, &cell.source, &cell.target);
+        w_sprite& sprite = *cell.sprite;
+        const bool scaled = cell.target.w != cell.source.w || cell.target.h != cell.source.h;
+        SDL_Rect inside{};
+        if (library.software && cell.blend && scaled && SDL_IntersectRect(&cell.target, &window, &inside) &&
+            SDL_RectEquals(&inside, &cell.target) && holdScaledCell(sprite, cell.source, cell.target)) {
+            SDL_RenderCopy(library.renderer, sprite.scaled, nullptr, &cell.target);
+            continue;
+        }
+        SDL_SetTextureBlendMode(sprite.texture, cell.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(library.renderer, sprite.texture, &cell.source, &cell.target);
     }
 }
 
@@ -364,6 +427,8 @@ bool takeEvent(const SDL_Event& event)
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         library.contentLost = true;
+        for (auto& sprite : library.sprites)
+            sprite->scaledWidth = 0;  // what the scaled cells held is gone
         return false;
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)
@@ -464,6 +529,9 @@ void* w_init(const char* title, const char* name, int32_t)
         SDL_Quit();
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    library.software =
+        SDL_GetRendererInfo(library.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     installStopHandlers();
     library.started = true;
     return library.window;
@@ -578,7 +646,7 @@ void w_sprite_free(w_sprite* sprite)
                 std::remove_if(library.drawing.begin(), library.drawing.end(),
                                [serial](const DrawnCell& cell) { return cell.serial == serial; }),
                 library.drawing.end());
-            SDL_DestroyTexture(sprite->texture);
+            destroyTextures(*sprite);
             library.sprites.erase(it);
             return;
         }
@@ -679,7 +747,7 @@ void w_quit(void)
     if (!library.started)
         return;
     for (auto& sprite : library.sprites)
-        SDL_DestroyTexture(sprite->texture);
+        destroyTextures(*sprite);
     library.sprites.clear();
     SDL_DestroyRenderer(library.renderer);
     SDL_DestroyWindow(library.window);
@@ -689,6 +757,7 @@ void w_quit(void)
     library.started = false;
     library.window = nullptr;
     library.renderer = nullptr;
+    library.software = false;
     library.blend = false;
     library.drawing.clear();
     library.shown.clear();

@@ -135,6 +135,161 @@ TEST_F(Wimbel, BlendsOnlyAfterBlendingIsEnabled)
     EXPECT_NEAR(got.b, mix(cell.b, kBackground.b), 2);
 }
 
+// A sheet of patterned cells: every pixel of a cell has its own colour and
+// one of four alphas, so a cell taken from the wrong place, drawn at the
+// wrong size or blended another way shows in the picture.
+void writePatternSheet(const std::string& path)
+{
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, kCell * kColumns, kCell * kRows, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(sheet, nullptr) << SDL_GetError();
+    const uint8_t alphas[] = {0, 90, 128, 255};
+    for (int y = 0; y < sheet->h; ++y)
+        for (int x = 0; x < sheet->w; ++x) {
+            const SDL_Rect pixel{x, y, 1, 1};
+            SDL_FillRect(sheet, &pixel,
+                         SDL_MapRGBA(sheet->format, static_cast<uint8_t>(x * 21 + y * 3),
+                                     static_cast<uint8_t>(230 - y * 17), static_cast<uint8_t>(x * y * 11),
+                                     alphas[(x + 2 * y) % 4]));
+        }
+    ASSERT_EQ(IMG_SavePNG(sheet, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(sheet);
+}
+
+using Picture = std::vector<uint8_t>;
+
+Picture windowPicture()
+{
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(wimbelRenderer(), &width, &height);
+    Picture picture(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    EXPECT_EQ(
+        SDL_RenderReadPixels(wimbelRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, picture.data(), width * 4),
+        0);
+    return picture;
+}
+
+// The first pixel of two pictures of the window where a channel differs
+// by more than levels, or "none". SDL's blends of a copy at its size and of
+// a scaled copy round differently: one level apart for each blended layer.
+std::string differenceAbove(const Picture& got, const Picture& want, int levels)
+{
+    if (got.size() != want.size())
+        return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (std::abs(got[i] - want[i]) <= levels)
+            continue;
+        const size_t pixel = i / 4;
+        const size_t first = pixel * 4;
+        return "at " + std::to_string(pixel % 640) + "," + std::to_string(pixel / 640) + ": " +
+               std::to_string(got[first]) + " " + std::to_string(got[first + 1]) + " " +
+               std::to_string(got[first + 2]) + " instead of " + std::to_string(want[first]) + " " +
+               std::to_string(want[first + 1]) + " " + std::to_string(want[first + 2]);
+    }
+    return "none";
+}
+
+struct PlacedCell {
+    int cell;
+    SDL_Rect target;
+};
+
+// The picture SDL draws on the library's renderer from the same sheet,
+// cell by cell, scaled and blended as asked: what the window should show.
+Picture plainPicture(const std::string& sheetPath, const std::vector<PlacedCell>& cells, bool blend)
+{
+    SDL_Renderer* renderer = wimbelRenderer();
+    SDL_Texture* sheet = IMG_LoadTexture(renderer, sheetPath.c_str());
+    EXPECT_NE(sheet, nullptr) << IMG_GetError();
+    SDL_SetTextureBlendMode(sheet, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b, 255);
+    SDL_RenderClear(renderer);
+    for (const PlacedCell& placed : cells) {
+        const SDL_Rect source{(placed.cell % kColumns) * kCell, (placed.cell / kColumns) * kCell, kCell,
+                              kCell};
+        SDL_RenderCopy(renderer, sheet, &source, &placed.target);
+    }
+    Picture picture = windowPicture();
+    SDL_DestroyTexture(sheet);
+    return picture;
+}
+
+// Scaled blended cells are scaled once per cell shown and then copied at
+// their size; the window must show what SDL draws from the sheet directly,
+// whatever cell, zoom and place came before.
+TEST_F(Wimbel, ScaledCellsShowTheSamePixelsAsTheSheetDrawnDirectly)
+{
+    writePatternSheet(dir.file("sheet.png"));
+    ASSERT_NE(w_init("test", "test", 0), nullptr);
+    w_sprite* walker = w_sprite_load(dir.file("test.spr").c_str(), 1, 2);  // cells 4, 2, 0
+    w_sprite* still = w_sprite_load(dir.file("test.spr").c_str(), 2, 2);   // cell 5
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(still, nullptr);
+    w_sprite_animate_start(walker);
+
+    const struct {
+        const char* what;
+        bool blend;
+        uint64_t at;  // ms after the start
+        int32_t zoom, x, y;
+        int32_t stillZoom;  // 0: the second sprite is not drawn
+    } steps[] = {
+        {"unblended, zoom 15", false, 0, 15, 100, 50, 0},
+        {"blended, zoom 15", true, 0, 15, 100, 50, 0},
+        {"the next cell, same zoom", true, 100, 15, 100, 50, 0},
+        {"another zoom and place", true, 120, 7, 3, 5, 0},
+        {"the next cell at that zoom", true, 150, 7, 3, 5, 0},
+        {"across the window's edge", true, 150, 15, 600, 400, 0},
+        {"unscaled", true, 160, 1, 0, 0, 0},
+        {"back to zoom 15", true, 170, 15, 100, 50, 0},
+        {"a second sprite over it", true, 170, 15, 100, 50, 9},
+        {"the first one's next cell", true, 180, 15, 100, 50, 9},
+        {"the second at another zoom", true, 180, 15, 100, 50, 4},
+    };
+    const int walkerCells[] = {4, 2, 0};
+    bool blending = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.blend && !blending) {
+            w_render_blend_enable();
+            blending = true;
+        }
+        testNow = step.at;
+        const uint64_t cycleMs = step.at % 180;
+        const int cell = walkerCells[cycleMs < 100 ? 0 : cycleMs < 150 ? 1 : 2];
+        std::vector<PlacedCell> want{{cell, SDL_Rect{step.x, step.y, kCell * step.zoom, kCell * step.zoom}}};
+        w_sprite_scale(walker, step.zoom);
+        w_sprite_move(walker, step.x, step.y);
+        w_render_begin();
+        w_sprite_draw(walker);
+        if (step.stillZoom > 0) {
+            w_sprite_scale(still, step.stillZoom);
+            w_sprite_move(still, step.x + 20, step.y + 30);
+            w_sprite_draw(still);
+            want.push_back(
+                {5, SDL_Rect{step.x + 20, step.y + 30, kCell * step.stillZoom, kCell * step.stillZoom}});
+        }
+        w_render_end();
+        const Picture shown = windowPicture();
+        const int layers = step.stillZoom > 0 ? 2 : 1;
+        EXPECT_EQ(differenceAbove(shown, plainPicture(dir.file("sheet.png"), want, step.blend), layers),
+                  "none");
+    }
+
+    // A sprite freed after it was drawn is not in the picture of that pass.
+    testNow = 400;  // the walker's cell 4 again
+    w_sprite_move(walker, 200, 100);
+    w_render_begin();
+    w_sprite_draw(walker);
+    w_sprite_draw(still);
+    w_sprite_free(still);
+    w_render_end();
+    EXPECT_EQ(differenceAbove(windowPicture(),
+                              plainPicture(dir.file("sheet.png"), {{4, SDL_Rect{200, 100, 60, 60}}}, true),
+                              1),
+              "none");
+}
+
 TEST_F(Wimbel, UnusableSpritesGiveNullWithOneDiagnostic)
 {
     const std::string path = dir.file("bad.spr");
