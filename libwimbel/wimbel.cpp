@@ -3,6 +3,7 @@
 // events and paces the loop.
 #include "wimbel.h"
 
+#include "cpurenderer.h"
 #include "diagnostics.h"
 #include "inputfile.h"
 #include "spritesheet.h"
@@ -458,6 +459,30 @@ bool waitForEvent(SDL_Event& event, uint32_t ms)
     return SDL_WaitEventTimeout(&event, static_cast<int>(ms)) == 1;
 }
 
+SDL_Renderer* createAcceleratedRenderer(SDL_Window* window)
+{
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
+// SDL's first choice of renderer, unless it is an OpenGL one whose driver
+// draws on the processor: SDL's software renderer then draws the same
+// picture for a fraction of the work (it touches only the pixels it draws
+// and wakes no threads), though its blends of partly transparent pixels may
+// round one level apart from OpenGL's. SDL_RENDER_DRIVER, when set, decides.
+SDL_Renderer* createRenderer(SDL_Window* window)
+{
+    SDL_Renderer* renderer = createAcceleratedRenderer(window);
+    if (!renderer || SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !openGlDrawsOnCpu(window))
+        return renderer;
+    SDL_DestroyRenderer(renderer);
+    // The window's surface goes to the display directly rather than through
+    // that same OpenGL driver (SDL_FRAMEBUFFER_ACCELERATION still decides).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer ? renderer : createAcceleratedRenderer(window);
+}
+
 void endRun()
 {
     w_quit();
@@ -519,9 +544,7 @@ void* w_init(const char* title, const char* name, int32_t)
         SDL_Quit();
         return nullptr;
     }
-    library.renderer = SDL_CreateRenderer(library.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!library.renderer)
-        library.renderer = SDL_CreateRenderer(library.window, -1, 0);
+    library.renderer = createRenderer(library.window);
     if (!library.renderer) {
         diagnose("no renderer: %s", SDL_GetError());
         SDL_DestroyWindow(library.window);
