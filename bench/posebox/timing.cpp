@@ -2,7 +2,10 @@
 // gives. The viewer's own main runs on the real library (built in as
 // poseboxMain); a present hook reads the cell at the window's centre just
 // before each present. The sheet holds solid cells of distinct colours, so
-// the centre pixel names the cell.
+// the centre pixel names the cell. The library's clock is one of the
+// harness's own, on SDL's performance counter: its first reading is the
+// start of the animation (the viewer's w_sprite_animate_start reads it
+// first), and times are counted from there.
 //
 // timing <sprite> <sheet.png> <seconds> <display time of frame 0> ...
 // writes the sheet, plays direction 0 for the given seconds and prints one
@@ -30,7 +33,7 @@ constexpr int kColumns = 4;
 constexpr int kRows = 2;
 
 struct Present {
-    double ms;  // since the first present
+    double ms;  // since the animation started
     int cell;   // -1 when the centre shows no cell
 };
 
@@ -70,17 +73,28 @@ int cellOfColour(const uint8_t* pixel)
     return -1;
 }
 
-void onPresent()
+double msSinceStart()
 {
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (presents.empty()) {
+    if (firstCounter == 0)
         firstCounter = now;
+    return static_cast<double>(now - firstCounter) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+uint64_t clockMs()
+{
+    return static_cast<uint64_t>(msSinceStart());
+}
+
+void onPresent()
+{
+    const double ms = msSinceStart();
+    if (presents.empty()) {
         SDL_DisplayMode mode{};
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
             refreshMs = 1000.0 / mode.refresh_rate;
     }
-    const double ms =
-        static_cast<double>(now - firstCounter) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(wimbelRenderer(), &width, &height);
@@ -94,10 +108,9 @@ void onPresent()
     }
 }
 
-// Times are taken from the first present, which follows the animation's
-// start by a fraction of a millisecond, so a change may look that much
-// early; the schedule is read this much later than the present.
-constexpr double kStartSlackMs = 2;
+// The cell of a pass is the one due when it was drawn, a little before its
+// present: a present may show the cell due this much earlier.
+constexpr double kDrawSlackMs = 1;
 
 // The cell shown at ms after the start, and when it began to show.
 int scheduledCell(double ms, double& since)
@@ -123,14 +136,18 @@ void report()
     int changes = 0;
     int outOfTurn = 0;
     int repeats = 0;
-    double worst = -kStartSlackMs;
-    double best = kStartSlackMs;
+    double worst = 0;
+    double best = 0;
     double total = 0;
     for (size_t i = 0; i < presents.size(); ++i) {
         double since = 0;
-        const int due = scheduledCell(presents[i].ms + kStartSlackMs, since);
-        if (presents[i].cell != due)
-            ++outOfTurn;
+        double drawnSince = 0;
+        if (presents[i].cell != scheduledCell(presents[i].ms, since)) {
+            if (presents[i].cell == scheduledCell(presents[i].ms - kDrawSlackMs, drawnSince))
+                since = drawnSince;
+            else
+                ++outOfTurn;
+        }
         if (i == 0)
             continue;
         if (presents[i].cell == presents[i - 1].cell) {
@@ -139,8 +156,8 @@ void report()
         }
         ++changes;
         const double late = presents[i].ms - since;
-        worst = std::max(worst, late);
-        best = std::min(best, late);
+        worst = changes == 1 ? late : std::max(worst, late);
+        best = changes == 1 ? late : std::min(best, late);
         total += late;
     }
     std::printf("%zu presents, %d cell changes, %d presents without a change, %d cells out of turn; "
@@ -170,6 +187,7 @@ int main(int argc, char** argv)
     seconds = std::atof(argv[3]);
     for (int i = 4; i < argc; ++i)
         durations.push_back(std::atoi(argv[i]));
+    wimbelSetClock(clockMs);
     wimbelSetPresentHook(onPresent);
     std::atexit(report);
     char program[] = "posebox";
