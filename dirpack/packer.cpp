@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,26 +30,6 @@ constexpr uint64_t kernelCopyMinimum = 256 * 1024;
 // archive (a page, and for the chunk a multiple of every usual page size).
 constexpr uint64_t outputAlignment = 4096;
 
-// Descriptors left to the rest of the run (the archive, its temporary
-// file, standard streams, libraries) beside those the plan keeps.
-constexpr rlim_t kDescriptorReserve = 128;
-constexpr size_t kMostKeptDescriptors = 65536;
-
-// How many planned files may stay open from the planning pass to the
-// copying pass, which then reads them without opening them again.
-size_t descriptorBudget()
-{
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return kMostKeptDescriptors;
-    if (limit.rlim_cur <= kDescriptorReserve)
-        return 0;
-    const rlim_t budget = limit.rlim_cur - kDescriptorReserve;
-    return budget < kMostKeptDescriptors ? static_cast<size_t>(budget) : kMostKeptDescriptors;
-}
-
 bool writeHeader(OutputFile& archive, uint32_t fileCount)
 {
     ArchiveHeader header{};
@@ -67,8 +46,7 @@ bool reportWriteFailure(const OutputFile& archive)
 }
 
 // Decides what happens to one listed name; false ends the run.
-bool planEntry(const SourceListing& source, size_t index, const OutputFile& archive, ArchivePlan& plan,
-               size_t& budget)
+bool planEntry(const SourceListing& source, size_t index, const OutputFile& archive, ArchivePlan& plan)
 {
     const DirEntry& entry = source.entries[index];
     plan.uses[index] = EntryUse::notOpened;
@@ -101,25 +79,17 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
         reportMessage(kUnableToOpenSection, entry.name.c_str());
         return false;
     }
+    close(probe);
     const uint64_t size = static_cast<uint64_t>(entry.size);
     if (size >= kArchiveFileSizeLimit) {
-        close(probe);
         reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
         return false;
     }
     if (!archiveFits(plan.files.size() + 1, plan.dataSize + size)) {
-        close(probe);
         reportMessage("Archive %s would be too large (2 GiB or more)\n", archive.path.c_str());
         return false;
     }
     PackedFile packed;
-    // Kept for the copying pass when it is the file the listing measured.
-    if (budget > 0 && opened.st_dev == entry.device && opened.st_ino == entry.inode) {
-        packed.descriptor = probe;
-        --budget;
-    } else {
-        close(probe);
-    }
     packed.listingIndex = index;
     packed.offset = static_cast<uint32_t>(plan.dataSize);
     packed.size = static_cast<uint32_t>(size);
@@ -142,18 +112,15 @@ bool writeEntry(const SourceListing& source, const PackedFile& packed, OutputFil
 }
 
 // Copies one planned file. The file must still be the one the directory pass
-// measured, under its name and with the same size, or the entries would not
-// match the data. A file the plan kept open is read through that
-// descriptor once its name is seen to lead to it still.
-bool copyContent(const SourceListing& source, PackedFile& packed, OutputFile& archive, ChunkWriter& chunk)
+// measured, with the same size, or the entries would not match the data.
+bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFile& archive,
+                 ChunkWriter& chunk)
 {
     const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
     struct stat info {};
-    int file = packed.descriptor;
-    packed.descriptor = -1;
-    const bool named = file >= 0 ? stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-                                 : openRegularDescriptor(path.c_str(), file, info) == OpenResult::opened;
-    if (!named || info.st_dev != packed.device || info.st_ino != packed.inode ||
+    int file = -1;
+    if (openRegularDescriptor(path.c_str(), file, info) != OpenResult::opened ||
+        info.st_dev != packed.device || info.st_ino != packed.inode ||
         static_cast<uint64_t>(info.st_size) != packed.size) {
         if (file >= 0)
             close(file);
@@ -231,26 +198,9 @@ SourceListing listSource(const char* directory)
     return source;
 }
 
-ArchivePlan::~ArchivePlan()
-{
-    resetPlan(*this);
-}
-
-void resetPlan(ArchivePlan& plan)
-{
-    for (PackedFile& packed : plan.files) {
-        if (packed.descriptor >= 0)
-            close(packed.descriptor);
-        packed.descriptor = -1;
-    }
-    plan.uses.clear();
-    plan.files.clear();
-    plan.dataSize = 0;
-}
-
 bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan)
 {
-    resetPlan(plan);
+    plan = ArchivePlan();
     if (!source.opened) {
         reportMessage(kUnableToOpenDirectory, source.directory.c_str());
         return true;
@@ -258,9 +208,8 @@ bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, Archiv
     // Every file is measured and checked against the limits before the first
     // entry is written.
     plan.uses.resize(source.entries.size(), EntryUse::notOpened);
-    size_t budget = descriptorBudget();
     for (size_t i = 0; i < source.entries.size(); ++i) {
-        if (!planEntry(source, i, archive, plan, budget))
+        if (!planEntry(source, i, archive, plan))
             return false;
     }
     for (const PackedFile& packed : plan.files) {
@@ -270,7 +219,8 @@ bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, Archiv
     return true;
 }
 
-bool copyContentPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan, uint32_t& copied)
+bool copyContentPass(const SourceListing& source, OutputFile& archive, const ArchivePlan& plan,
+                     uint32_t& copied)
 {
     copied = 0;
     if (!source.opened) {

@@ -31,25 +31,13 @@ struct PackedFile {
     uint32_t size = 0;
     dev_t device = 0;
     ino_t inode = 0;
-    // The file as the planning pass opened it, kept for the copying pass
-    // while the process may hold that many descriptors; -1 when not kept.
-    int descriptor = -1;
 };
 
-// The plan closes the descriptors it still holds when it is reset or goes.
 struct ArchivePlan {
     std::vector<EntryUse> uses;     // one per listed entry
     std::vector<PackedFile> files;  // in entry order
     uint64_t dataSize = 0;
-
-    ArchivePlan() = default;
-    ArchivePlan(const ArchivePlan&) = delete;
-    ArchivePlan& operator=(const ArchivePlan&) = delete;
-    ~ArchivePlan();
 };
-
-// Closes the plan's descriptors and empties it.
-void resetPlan(ArchivePlan& plan);
 
 void printUsage(const char* program);
 
@@ -74,7 +62,8 @@ bool archiveMayReplace(const char* path);
 bool writeDirectoryPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan);
 
 // Appends the contents of the planned files; copied counts them.
-bool copyContentPass(const SourceListing& source, OutputFile& archive, ArchivePlan& plan, uint32_t& copied);
+bool copyContentPass(const SourceListing& source, OutputFile& archive, const ArchivePlan& plan,
+                     uint32_t& copied);
 
 // Rewrites the header with the count and appends the trailer, then closes;
 // with nothing copied the archive is removed instead.
