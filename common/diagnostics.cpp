@@ -11,6 +11,18 @@ std::vector<std::string> held;
 
 }  // namespace
 
+std::string formattedText(const char* format, va_list arguments)
+{
+    va_list measure;
+    va_copy(measure, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&text[0], text.size() + 1, format, arguments);
+    return text;
+}
+
 void reportMessage(const char* format, ...)
 {
     va_list arguments;
@@ -25,14 +37,7 @@ void reportMessageList(const char* format, va_list arguments)
         std::vfprintf(stderr, format, arguments);
         return;
     }
-    va_list measure;
-    va_copy(measure, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(&text[0], text.size() + 1, format, arguments);
-    held.push_back(std::move(text));
+    held.push_back(formattedText(format, arguments));
 }
 
 void holdMessages()
@@ -80,13 +85,7 @@ void reportAbout(const char* subject, const char* format, ...)
 void reportAboutList(const char* subject, const char* format, va_list arguments)
 {
     // Formatted first, so the line reaches the stream in one piece.
-    va_list measure;
-    va_copy(measure, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(&text[0], text.size() + 1, format, arguments);
+    const std::string text = formattedText(format, arguments);
     reportMessage("%s: %s\n", subject, text.c_str());
 }
 

@@ -3,11 +3,15 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // Prints one message, formatted as printf formats it, on the standard error
 // stream. The format carries its own line feed.
 void reportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void reportMessageList(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+
+// The text printf would print for format and its arguments.
+std::string formattedText(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // Holding: between holdMessages and printHeldMessages or dropHeldMessages,
 // messages are kept in order instead of printed. A reader that reports as

@@ -3,17 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "diagnostics.h"
+
 void addViolation(FormatReport& report, uint64_t offset, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string what(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(&what[0], what.size() + 1, format, args);
+    std::string what = formattedText(format, args);
     va_end(args);
     report.violations.push_back(Violation{offset, std::move(what)});
 }

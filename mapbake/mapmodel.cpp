@@ -78,13 +78,7 @@ namespace {
 __attribute__((format(printf, 3, 0))) void reportMapLine(const ConverterState& state, const char* kind,
                                                          const char* format, va_list args)
 {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(&text[0], text.size() + 1, format, args);
+    const std::string text = formattedText(format, args);
     reportMessage("%s: %s%s\n", state.inputPath.c_str(), kind, text.c_str());
 }
 
