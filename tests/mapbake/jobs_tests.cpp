@@ -3,7 +3,6 @@
 // maps; a bad count is refused before anything is read.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <functional>
 #include <random>
 
@@ -21,25 +20,6 @@ RunResult mapbake(const std::vector<std::string>& args)
     RunOptions options;
     options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
     return runProgram(programPath("mapbake"), args, options);
-}
-
-// Every .tmx file below directory.
-void collectMaps(const std::string& directory, std::vector<std::string>& maps)
-{
-    DIR* dir = opendir(directory.c_str());
-    if (!dir)
-        return;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = directory + "/" + name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmx") == 0)
-            maps.push_back(path);
-        else if (entry->d_type == DT_DIR)
-            collectMaps(path, maps);
-    }
-    closedir(dir);
 }
 
 // Converts map with each --jobs count and expects one outcome for all: the
@@ -106,7 +86,7 @@ TEST(MapbakeJobs, EveryMapOfTheTreeGivesTheSameBytesOnAnyNumberOfThreads)
 {
     std::vector<std::string> maps;
     for (const char* folder : {"examples", "tests", "fuzz/corpus"})
-        collectMaps(sourcePath(folder), maps);
+        collectFiles(sourcePath(folder), ".tmx", maps);
     ASSERT_FALSE(maps.empty());
     TempDir dir;
     for (const std::string& map : maps)

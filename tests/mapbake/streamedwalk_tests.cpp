@@ -2,7 +2,6 @@
 // tree: the same map element chosen, the same state, the same messages in
 // the same order, the same map file; messages withdrawn when the document
 // turns out not to be XML; and only the top of the document kept.
-#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -64,25 +63,6 @@ size_t nodeCount(mxml_node_t* root)
     return count;
 }
 
-// Every .tmx file below folder, recursively.
-void findMaps(const std::string& folder, std::vector<std::string>& maps)
-{
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmx") == 0)
-            maps.push_back(path);
-        else if (entry->d_type == DT_DIR)
-            findMaps(path, maps);
-    }
-    closedir(dir);
-}
-
 const char kSmall[] = "orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\"";
 
 }  // namespace
@@ -92,9 +72,9 @@ TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
     // The editor's maps and the examples; the two documents on which
     // Mini-XML loses nodes of its own are run in MapbakeFaults.
     std::vector<std::string> maps;
-    findMaps(sourcePath("tests/mapbake/fixtures/editor"), maps);
-    findMaps(sourcePath("tests/mapbake/fixtures/external"), maps);
-    findMaps(sourcePath("examples"), maps);
+    collectFiles(sourcePath("tests/mapbake/fixtures/editor"), ".tmx", maps);
+    collectFiles(sourcePath("tests/mapbake/fixtures/external"), ".tmx", maps);
+    collectFiles(sourcePath("examples"), ".tmx", maps);
     ASSERT_GE(maps.size(), 5u);
     for (const std::string& path : maps) {
         const std::string text = readText(path);

@@ -272,6 +272,25 @@ std::vector<std::string> listedNames(const std::string& path)
     return names;
 }
 
+void collectFiles(const std::string& folder, const std::string& suffix, std::vector<std::string>& files)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            files.push_back(path);
+        else if (entry->d_type == DT_DIR)
+            collectFiles(path, suffix, files);
+    }
+    closedir(dir);
+}
+
 std::vector<std::string> temporaryFilesOf(const std::string& output)
 {
     const size_t slash = output.rfind('/');

@@ -70,6 +70,10 @@ struct TempDir {
 // in byte order (the order the packers walk a directory in).
 std::vector<std::string> listedNames(const std::string& path);
 
+// Appends every file below folder, at any depth, whose name ends with
+// suffix (such as ".tmx").
+void collectFiles(const std::string& folder, const std::string& suffix, std::vector<std::string>& files);
+
 // The temporary files that a run writing output leaves in its folder: the
 // hidden names that begin with "." and the output's own name and a ".".
 // Empty after every run, successful or not, that was not killed outright.
