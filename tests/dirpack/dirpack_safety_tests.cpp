@@ -110,18 +110,9 @@ TEST(DirpackSafety, SignalDuringTheRunLeavesThePreviousArchive)
     for (int i = 0; i < 8; ++i)
         writeBytes(dir.file("big/part" + std::to_string(i)), randomBytes(16 << 20, static_cast<unsigned>(i)));
     ASSERT_EQ(runDirpack(dir, {"small", "out.pak"}).status, 0);
-    const Bytes previous = readBytes(dir.file("out.pak"));
-    for (int signalNumber : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signalNumber);
-        RunOptions options;
-        options.workingDirectory = dir.path;
-        const RunResult run = runUntilTemporaryFile(programPath("dirpack"), {"big", "out.pak"},
-                                                    dir.file("out.pak"), signalNumber, options);
-        ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
-        EXPECT_EQ(run.status, -signalNumber) << run.err;
-        EXPECT_EQ(readBytes(dir.file("out.pak")), previous);
-        EXPECT_EQ(temporaryFilesOf(dir.file("out.pak")), std::vector<std::string>{});
-    }
+    RunOptions options;
+    options.workingDirectory = dir.path;
+    expectStoppedRunsLeaveOutput(programPath("dirpack"), {"big", "out.pak"}, dir.file("out.pak"), options);
 }
 
 // Sixteen builds writing one archive at once leave one whole archive:

@@ -116,18 +116,9 @@ TEST(KvpackSafety, SignalDuringTheRunLeavesThePreviousTable)
     ASSERT_EQ(mkdir(dir.file("big").c_str(), 0755), 0);
     writeText(dir.file("big/huge"), bigSection(24 << 20, 5));
     ASSERT_EQ(runKvpack(dir, {"small", "out.table"}).status, 0);
-    const Bytes previous = readBytes(dir.file("out.table"));
-    for (int signalNumber : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signalNumber);
-        RunOptions options;
-        options.workingDirectory = dir.path;
-        const RunResult run = runUntilTemporaryFile(programPath("kvpack"), {"big", "out.table"},
-                                                    dir.file("out.table"), signalNumber, options);
-        ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
-        EXPECT_EQ(run.status, -signalNumber) << run.err;
-        EXPECT_EQ(readBytes(dir.file("out.table")), previous);
-        EXPECT_EQ(temporaryFilesOf(dir.file("out.table")), std::vector<std::string>{});
-    }
+    RunOptions options;
+    options.workingDirectory = dir.path;
+    expectStoppedRunsLeaveOutput(programPath("kvpack"), {"big", "out.table"}, dir.file("out.table"), options);
 }
 
 // Sixteen builds writing one table at once leave one whole table: exactly

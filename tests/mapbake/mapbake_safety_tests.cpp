@@ -184,19 +184,11 @@ TEST(MapbakeSafety, SignalDuringTheRunLeavesThePreviousMapFile)
     writeMapFiles(dir);
     writeText(dir.file("big.tmx"), bigMap(1024));
     ASSERT_EQ(mapbake(dir, {"a.tmx", "out.wmap"}).status, 0);
-    const Bytes previous = readBytes(dir.file("out.wmap"));
-    for (int signalNumber : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signalNumber);
-        RunOptions options;
-        options.workingDirectory = dir.path;
-        options.timeoutSeconds = 240;  // the walk is slow in the sanitizer build
-        const RunResult run = runUntilTemporaryFile(programPath("mapbake"), {"big.tmx", "out.wmap"},
-                                                    dir.file("out.wmap"), signalNumber, options);
-        ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
-        EXPECT_EQ(run.status, -signalNumber) << run.err;
-        EXPECT_EQ(readBytes(dir.file("out.wmap")), previous);
-        EXPECT_EQ(temporaryFilesOf(dir.file("out.wmap")), std::vector<std::string>{});
-    }
+    RunOptions options;
+    options.workingDirectory = dir.path;
+    options.timeoutSeconds = 240;  // the walk is slow in the sanitizer build
+    expectStoppedRunsLeaveOutput(programPath("mapbake"), {"big.tmx", "out.wmap"}, dir.file("out.wmap"),
+                                 options);
 }
 
 // Sixteen builds writing one map file at once leave one whole map file: the

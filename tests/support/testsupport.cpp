@@ -4,6 +4,7 @@
 #include "zblock.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -289,6 +290,20 @@ void collectFiles(const std::string& folder, const std::string& suffix, std::vec
             collectFiles(path, suffix, files);
     }
     closedir(dir);
+}
+
+void expectStoppedRunsLeaveOutput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& output, const RunOptions& options)
+{
+    const Bytes previous = readBytes(output);
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const RunResult run = runUntilTemporaryFile(program, args, output, signalNumber, options);
+        ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
+        EXPECT_EQ(run.status, -signalNumber) << run.err;
+        EXPECT_EQ(readBytes(output), previous);
+        EXPECT_EQ(temporaryFilesOf(output), std::vector<std::string>{});
+    }
 }
 
 std::vector<std::string> temporaryFilesOf(const std::string& output)

@@ -39,6 +39,13 @@ RunResult runUntilTemporaryFile(const std::string& program, const std::vector<st
                                 const std::string& output, int signalNumber,
                                 const RunOptions& options = RunOptions());
 
+// Stops a run of program (in the folder options names) with SIGINT and then
+// SIGTERM as soon as its temporary file for output appears; each time the
+// run must end by that signal, leaving output with the bytes it held before
+// and no temporary file.
+void expectStoppedRunsLeaveOutput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& output, const RunOptions& options);
+
 // Runs program as runProgram does and sends it signalNumber once it has run
 // for milliseconds.
 RunResult runSignalledAfter(const std::string& program, const std::vector<std::string>& args,
