@@ -73,13 +73,19 @@ measure() {
   VIEWER_PERCENT=$(awk -v v=$((v1 - v0)) -v hz="$hz" -v e="$elapsed" 'BEGIN { printf "%.2f", 100 * (v * 1000 / hz) / e }')
 }
 
-for driver in x11 dummy; do
-  if [ "$driver" = x11 ]; then
-    [ -n "$display" ] || continue
+# driver_settings <driver>: the environment of a run on that driver, in
+# settings; false for x11 when there is no display.
+driver_settings() {
+  if [ "$1" = x11 ]; then
+    [ -n "$display" ] || return 1
     settings=(DISPLAY="$display" SDL_VIDEODRIVER=x11)
   else
     settings=(SDL_VIDEODRIVER=dummy)
   fi
+}
+
+for driver in x11 dummy; do
+  driver_settings "$driver" || continue
   if [ -n "$before" ]; then
     measure "before, $driver:" "$before/posebox" "${settings[@]}"
   fi
@@ -98,12 +104,7 @@ g++ -O2 -std=c++17 -I"$source/libwimbel" $(pkg-config --cflags sdl2 SDL2_image) 
 printf 'cells 16 16\nD\nT 100 0\nT 150 1\nT 120 2\nT 230 3\nT 100 4\nE\n' >"$work/cells.txt"
 "$bin/spritebuild" "$work/cells.txt" "$work/cells.spr"
 for driver in x11 dummy; do
-  if [ "$driver" = x11 ]; then
-    [ -n "$display" ] || continue
-    settings=(DISPLAY="$display" SDL_VIDEODRIVER=x11)
-  else
-    settings=(SDL_VIDEODRIVER=dummy)
-  fi
+  driver_settings "$driver" || continue
   printf 'posebox timing, %-6s ' "$driver:"
   env "${settings[@]}" "$work/timing" "$work/cells.spr" "$work/cells.png" "$seconds" 100 150 120 230 100 || failed=1
 done
