@@ -7,13 +7,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-bool listDirectory(const char* path, std::vector<DirEntry>& entries)
+namespace {
+
+bool listEntries(const char* path, std::vector<DirEntry>& entries, Descriptor& directory, bool measureAll)
 {
     entries.clear();
-    DIR* dir = opendir(path);
+    directory.reset();
+    Descriptor opened(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.fd < 0)
+        return false;
+    // The stream owns a copy, so the descriptor outlives the listing.
+    Descriptor streamed(fcntl(opened.fd, F_DUPFD_CLOEXEC, 0));
+    DIR* dir = streamed.fd < 0 ? nullptr : fdopendir(streamed.fd);
     if (!dir)
         return false;
-    const int dirFd = dirfd(dir);
+    streamed.fd = -1;
+    const int dirFd = opened.fd;
     bool ok = true;
     for (;;) {
         errno = 0;
@@ -27,8 +36,11 @@ bool listDirectory(const char* path, std::vector<DirEntry>& entries)
         DirEntry entry;
         entry.name = ent->d_name;
         struct stat info {};
-        if (fstatat(dirFd, ent->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+        if (!measureAll && ent->d_type == DT_REG) {
             entry.isRegular = true;
+        } else if (fstatat(dirFd, ent->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            entry.isRegular = true;
+            entry.measured = true;
             entry.device = info.st_dev;
             entry.inode = info.st_ino;
             entry.size = info.st_size;
@@ -36,10 +48,25 @@ bool listDirectory(const char* path, std::vector<DirEntry>& entries)
         entries.push_back(std::move(entry));
     }
     closedir(dir);
+    if (ok)
+        directory = std::move(opened);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
         return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
     });
     return ok;
+}
+
+}  // namespace
+
+bool listDirectory(const char* path, std::vector<DirEntry>& entries)
+{
+    Descriptor directory;
+    return listEntries(path, entries, directory, true);
+}
+
+bool listDirectory(const char* path, std::vector<DirEntry>& entries, Descriptor& directory)
+{
+    return listEntries(path, entries, directory, false);
 }
 
 std::string joinPath(const std::string& directory, const std::string& name)

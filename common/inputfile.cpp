@@ -6,8 +6,13 @@
 
 OpenResult openRegularDescriptor(const char* path, int& descriptor, struct stat& info)
 {
+    return openRegularDescriptorAt(AT_FDCWD, path, descriptor, info);
+}
+
+OpenResult openRegularDescriptorAt(int directory, const char* name, int& descriptor, struct stat& info)
+{
     descriptor = -1;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return OpenResult::failed;
     if (fstat(fd, &info) != 0) {

@@ -22,3 +22,6 @@ OpenResult openRegularFile(const char* path, FileHandle& file, struct stat& info
 // descriptor is an open read-only descriptor of a regular file (O_NONBLOCK
 // stays set; it has no effect on reading a regular file), -1 otherwise.
 OpenResult openRegularDescriptor(const char* path, int& descriptor, struct stat& info);
+
+// The same for a name relative to an open directory (or AT_FDCWD).
+OpenResult openRegularDescriptorAt(int directory, const char* name, int& descriptor, struct stat& info);

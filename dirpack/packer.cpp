@@ -60,29 +60,35 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     // opened, so the run can neither block on it nor descend into it.
     if (!entry.isRegular)
         return true;
-    // The archive itself, under any name, is never packed into itself.
-    if (isOutputFile(archive, entry.device, entry.inode)) {
-        plan.uses[index] = EntryUse::ownOutput;
-        return true;
-    }
-    // The listing has measured the file; here it only matters whether it
-    // could be opened for reading. The content pass opens it and checks that
-    // it is still the file measured here.
     // A regular file that cannot be read fails the run: the archive would
-    // lack it.
-    // It is opened, not only checked for permission, since some files
-    // refuse to be read whatever their mode says.
-    const std::string path = joinPath(source.directory, entry.name);
+    // lack it. It is opened, not only checked for permission, since some
+    // files refuse to be read whatever their mode says. What is opened here
+    // is the file measured; the content pass opens it again and checks that
+    // it is still this file.
     struct stat opened {};
     int probe = -1;
-    if (openRegularDescriptor(path.c_str(), probe, opened) != OpenResult::opened) {
+    if (openRegularDescriptorAt(source.handle.fd, entry.name.c_str(), probe, opened) != OpenResult::opened) {
+        // The archive that this run replaces is left out even if it cannot
+        // be read.
+        struct stat info {};
+        if (fstatat(source.handle.fd, entry.name.c_str(), &info, 0) == 0 &&
+            isOutputFile(archive, info.st_dev, info.st_ino)) {
+            plan.uses[index] = EntryUse::ownOutput;
+            return true;
+        }
         reportMessage(kUnableToOpenSection, entry.name.c_str());
         return false;
     }
     close(probe);
-    const uint64_t size = static_cast<uint64_t>(entry.size);
+    // The archive itself, under any name, is never packed into itself.
+    if (isOutputFile(archive, opened.st_dev, opened.st_ino)) {
+        plan.uses[index] = EntryUse::ownOutput;
+        return true;
+    }
+    const uint64_t size = static_cast<uint64_t>(opened.st_size);
     if (size >= kArchiveFileSizeLimit) {
-        reportMessage("File %s is too large (2 GiB or more)\n", path.c_str());
+        reportMessage("File %s is too large (2 GiB or more)\n",
+                      joinPath(source.directory, entry.name).c_str());
         return false;
     }
     if (!archiveFits(plan.files.size() + 1, plan.dataSize + size)) {
@@ -93,8 +99,8 @@ bool planEntry(const SourceListing& source, size_t index, const OutputFile& arch
     packed.listingIndex = index;
     packed.offset = static_cast<uint32_t>(plan.dataSize);
     packed.size = static_cast<uint32_t>(size);
-    packed.device = entry.device;
-    packed.inode = entry.inode;
+    packed.device = opened.st_dev;
+    packed.inode = opened.st_ino;
     plan.files.push_back(packed);
     plan.dataSize += size;
     plan.uses[index] = EntryUse::packed;
@@ -116,10 +122,11 @@ bool writeEntry(const SourceListing& source, const PackedFile& packed, OutputFil
 bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFile& archive,
                  ChunkWriter& chunk)
 {
-    const std::string path = joinPath(source.directory, source.entries[packed.listingIndex].name);
+    const std::string& name = source.entries[packed.listingIndex].name;
+    const std::string path = joinPath(source.directory, name);
     struct stat info {};
     int file = -1;
-    if (openRegularDescriptor(path.c_str(), file, info) != OpenResult::opened ||
+    if (openRegularDescriptorAt(source.handle.fd, name.c_str(), file, info) != OpenResult::opened ||
         info.st_dev != packed.device || info.st_ino != packed.inode ||
         static_cast<uint64_t>(info.st_size) != packed.size) {
         if (file >= 0)
@@ -192,7 +199,7 @@ SourceListing listSource(const char* directory)
 {
     SourceListing source;
     source.directory = directory;
-    source.opened = listDirectory(directory, source.entries);
+    source.opened = listDirectory(directory, source.entries, source.handle);
     if (!source.opened)
         source.entries.clear();
     return source;

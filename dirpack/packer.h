@@ -15,6 +15,7 @@
 struct SourceListing {
     std::string directory;  // exactly as typed: it is the prefix of every path
     bool opened = false;
+    Descriptor handle;  // the directory listed; the files are opened through it
     std::vector<DirEntry> entries;
 };
 

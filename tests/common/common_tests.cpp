@@ -328,6 +328,50 @@ TEST(CommonDirList, SkipsDotNamesAndTellsRegularFilesFromTheRest)
     EXPECT_FALSE(listDirectory(dir.file("missing").c_str(), entries));
 }
 
+// Listed for opening through the directory: what the directory reports as
+// regular is left for the opener to measure, a symbolic link is followed
+// and measured here, and the directory kept open still leads to the files
+// after its path has been renamed.
+TEST(CommonDirList, KeptDirectoryMeasuresOnlyLinksAndOutlivesARename)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+    writeText(dir.file("d/a"), "12345");
+    ASSERT_EQ(symlink("a", dir.file("d/link").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("d/sub").c_str(), 0755), 0);
+    std::vector<DirEntry> entries;
+    Descriptor directory;
+    ASSERT_TRUE(listDirectory(dir.file("d").c_str(), entries, directory));
+    ASSERT_GE(directory.fd, 0);
+    ASSERT_EQ(entries.size(), 3u);
+    struct Expected {
+        const char* name;
+        bool isRegular;
+        bool measured;
+        int64_t size;
+    };
+    const Expected expected[] = {{"a", true, false, 0}, {"link", true, true, 5}, {"sub", false, false, 0}};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].isRegular, expected[i].isRegular);
+        EXPECT_EQ(entries[i].measured, expected[i].measured);
+        EXPECT_EQ(entries[i].size, expected[i].size);
+    }
+
+    ASSERT_EQ(rename(dir.file("d").c_str(), dir.file("moved").c_str()), 0);
+    int file = -1;
+    struct stat info {};
+    ASSERT_EQ(openRegularDescriptorAt(directory.fd, "a", file, info), OpenResult::opened);
+    EXPECT_EQ(info.st_size, 5);
+    close(file);
+    EXPECT_EQ(openRegularDescriptorAt(directory.fd, "sub", file, info), OpenResult::notRegular);
+    EXPECT_EQ(file, -1);
+
+    EXPECT_FALSE(listDirectory(dir.file("d").c_str(), entries, directory));
+    EXPECT_EQ(directory.fd, -1) << "a failed listing keeps no directory open";
+}
+
 TEST(CommonDirList, JoinsPathsAsTyped)
 {
     EXPECT_EQ(joinPath("assets", "x"), "assets/x");

@@ -352,6 +352,27 @@ TEST(DirpackRun, ArchiveInsideItsSourceDirectoryIsLeftOut)
     }
 }
 
+// The file the archive replaces is left out even when its mode forbids
+// reading it, as an empty one may (only a user other than root can be
+// refused).
+TEST(DirpackRun, UnreadableOutputInsideItsSourceIsLeftOut)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file whatever its mode";
+    TempDir dir;
+    makeDirectory(dir.file("d"));
+    writeText(dir.file("d/a"), "abc");
+    writeText(dir.file("d/out.pak"), "");
+    ASSERT_EQ(chmod(dir.file("d/out.pak").c_str(), 0200), 0);
+    const RunResult run = runDirpack(dir, {"d", "d/out.pak"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(chmod(dir.file("d/out.pak").c_str(), 0644), 0);
+    const DecodedArchive archive = decodeArchive(readBytes(dir.file("d/out.pak")));
+    ASSERT_EQ(archive.entries.size(), 1u);
+    EXPECT_EQ(archive.entries[0].path, "d/a");
+}
+
 // Sizes and the archive length are 32-bit words that readers take as file
 // positions: too large a file or archive is refused before any contents are
 // copied. Sparse files keep this cheap.

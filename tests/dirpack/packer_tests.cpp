@@ -142,6 +142,34 @@ TEST(DirpackPackerPasses, FileChangedBetweenThePassesFailsTheRun)
     }
 }
 
+// The passes read the directory that was listed: renamed between them, it
+// is still packed whole, under the paths as typed.
+TEST(DirpackPackerPasses, SourceRenamedBetweenThePassesIsStillPacked)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("src").c_str(), 0755), 0);
+    writeText(dir.file("src/a"), "hello");
+    writeText(dir.file("src/b"), "world!");
+    WorkingDirectory inside(dir.path);
+    OutputFile archive;
+    ASSERT_TRUE(startArchive(archive, "out.pak"));
+    const SourceListing source = sortedListing("src");
+    ASSERT_EQ(rename("src", "moved"), 0);
+    ArchivePlan plan;
+    ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
+    uint32_t copied = 0;
+    ASSERT_TRUE(copyContentPass(source, archive, plan, copied));
+    ASSERT_TRUE(finishArchive(archive, plan, copied));
+
+    const Bytes written = readBytes(dir.file("out.pak"));
+    const DecodedArchive decoded = expectWellFormed(written, decodeArchiveFile);
+    ASSERT_EQ(decoded.entries.size(), 2u);
+    EXPECT_EQ(decoded.entries[0].path, "src/a");
+    EXPECT_EQ(entryContents(written, decoded.entries[0]), toBytes("hello"));
+    EXPECT_EQ(decoded.entries[1].path, "src/b");
+    EXPECT_EQ(entryContents(written, decoded.entries[1]), toBytes("world!"));
+}
+
 // Files are gathered into chunks: small ones share a chunk, large ones span
 // several. Whatever the chunk holds at a fault, the outcome is told apart.
 TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
