@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """dirpack against cat and tar on two workloads: many small files and a few
-large ones. Prints each tool's median wall time and peak memory, and the
-ratios of dirpack to the others."""
+large ones, and against an earlier build of dirpack when one is given.
+Prints each tool's median wall time and peak memory, and the ratios of
+dirpack to the others."""
 import os
 import random
 import shutil
@@ -43,7 +44,7 @@ def median(values):
     return ordered[len(ordered) // 2]
 
 
-def measure(name, launcher, bin_dir, work, source, repeats):
+def measure(name, launcher, bin_dir, earlier_dir, work, source, repeats):
     files = [os.path.join(source, n) for n in sorted(os.listdir(source))]
     output = os.path.join(work, "output")
     # The archive's data area starts 12 + 140 bytes per file into the output,
@@ -56,15 +57,25 @@ def measure(name, launcher, bin_dir, work, source, repeats):
         "cat at offset": (["cat"] + files, "+" + output),
         "tar -cf": (["tar", "-cf", output, "-C", work, os.path.basename(source)], None),
     }
+    if earlier_dir:
+        tools["earlier dirpack"] = ([os.path.join(earlier_dir, "dirpack"), source, output], None)
     times = {tool: [] for tool in tools}
     memory = {tool: 0 for tool in tools}
-    for _ in range(repeats):
-        for tool, (args, stdout_path) in tools.items():
+    order = list(tools)
+    for round_number in range(repeats):
+        # Each round starts with the next tool, so that none always runs
+        # right after the same one.
+        shift = round_number % len(order)
+        for tool in order[shift:] + order[:shift]:
+            args, stdout_path = tools[tool]
             if os.path.exists(output):
                 os.unlink(output)
             if stdout_path and stdout_path.startswith("+"):
                 with open(output, "wb") as prefix:
                     prefix.write(bytes(header))
+            # What earlier runs (and the set-up) left to write back is on
+            # the disk before the clock starts, so no tool pays for another.
+            os.sync()
             elapsed, peak = run(launcher, args, stdout_path)
             times[tool].append(elapsed)
             memory[tool] = max(memory[tool], peak)
@@ -77,10 +88,15 @@ def measure(name, launcher, bin_dir, work, source, repeats):
     print("  dirpack/cat %.2fx   dirpack/cat at offset %.2fx   dirpack/tar %.2fx" %
           (own / median(times["cat"]), own / median(times["cat at offset"]),
            own / median(times["tar -cf"])))
+    if earlier_dir:
+        earlier = median(times["earlier dirpack"])
+        print("  earlier dirpack/cat %.2fx   dirpack/earlier dirpack %.2fx" %
+              (earlier / median(times["cat"]), own / earlier))
 
 
 def main():
     bin_dir, launcher = sys.argv[1], sys.argv[2]
+    earlier_dir = sys.argv[3] if len(sys.argv) > 3 else None
     work = tempfile.mkdtemp(prefix="dirpack-bench-")
     try:
         _, base = run(launcher, ["true"])
@@ -88,13 +104,13 @@ def main():
         source = os.path.join(work, "small")
         os.mkdir(source)
         make_small(source)
-        measure("20000 files of 1 to 8 KiB", launcher, bin_dir, work, source, 7)
+        measure("20000 files of 1 to 8 KiB", launcher, bin_dir, earlier_dir, work, source, 9)
         shutil.rmtree(source)
 
         source = os.path.join(work, "large")
         os.mkdir(source)
         make_large(source)
-        measure("4 files of 256 MiB", launcher, bin_dir, work, source, 5)
+        measure("4 files of 256 MiB", launcher, bin_dir, earlier_dir, work, source, 5)
     finally:
         shutil.rmtree(work)
 
