@@ -227,6 +227,26 @@ bool writeOutput(OutputFile& output, const void* data, size_t length)
     return !output.failed;
 }
 
+bool writeOutputDirect(OutputFile& output, const void* data, size_t length)
+{
+    if (output.failed || !output.stream)
+        return false;
+    const int descriptor = fileno(output.stream);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t written = write(descriptor, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            output.failed = true;
+            break;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return !output.failed;
+}
+
 bool seekOutput(OutputFile& output, int64_t offset, int whence)
 {
     if (output.failed || !output.stream)

@@ -51,6 +51,12 @@ bool openOutput(OutputFile& output, const char* path);
 // Each returns false, and marks the output failed, when the operation fails.
 bool writeOutput(OutputFile& output, const void* data, size_t length);
 bool seekOutput(OutputFile& output, int64_t offset, int whence);
+
+// Writes straight to the output's descriptor, past the stream, for blocks
+// that a caller lays out on the output's pages itself. The caller flushes
+// the stream first (seekOutput to the current position does) and seeks it
+// to where these writes ended before using it again.
+bool writeOutputDirect(OutputFile& output, const void* data, size_t length);
 bool tellOutput(OutputFile& output, int64_t& position);
 
 // Flushes, writes the data through to the disk, closes and renames the

@@ -16,19 +16,13 @@
 namespace {
 
 // Copy chunk: large enough that a big file costs few system calls, small
-// enough that the run takes constant, modest memory.
+// enough that the run takes constant, modest memory and the chunk stays in
+// the processor's cache between the read and the write.
 constexpr size_t copyChunkSize = 128 * 1024;
 
-// Files at least this large are copied by the kernel straight from file to
-// file, which saves a trip of every byte through the chunk.
-constexpr uint64_t kernelCopyMinimum = 256 * 1024;
-
-// The data area starts 12 + 140 x count bytes into the archive, off the
-// page boundaries, and the kernel copies and writes whole pages of the
-// output faster than pages it has to join. A large file's copy is split so
-// that every write after its first starts on a multiple of this size in the
-// archive (a page, and for the chunk a multiple of every usual page size).
-constexpr uint64_t outputAlignment = 4096;
+// The alignment of the chunk's window in memory: a page, and for the size a
+// multiple of every usual page size.
+constexpr size_t pageSize = 4096;
 
 bool writeHeader(OutputFile& archive, uint32_t fileCount)
 {
@@ -234,12 +228,14 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
         reportMessage(kUnableToOpenDirectory, source.directory.c_str());
         return true;
     }
-    ChunkWriter chunk;
-    chunk.buffer.resize(copyChunkSize);
+    // The stream is flushed and its position taken; the contents then go
+    // straight to the descriptor, and the stream is moved past them at the
+    // end.
     int64_t position = 0;
-    if (!tellOutput(archive, position))
+    if (!seekOutput(archive, 0, SEEK_CUR) || !tellOutput(archive, position))
         return reportWriteFailure(archive);
-    chunk.start = static_cast<uint64_t>(position);
+    ChunkWriter chunk;
+    startChunk(chunk, copyChunkSize, static_cast<uint64_t>(position));
     size_t next = 0;  // the next planned file, in listing order like the entries
     for (size_t i = 0; i < source.entries.size(); ++i) {
         if (plan.uses[i] == EntryUse::notOpened) {
@@ -251,7 +247,7 @@ bool copyContentPass(const SourceListing& source, OutputFile& archive, const Arc
             ++copied;
         }
     }
-    if (!flushChunk(chunk, archive))
+    if (!flushChunk(chunk, archive) || !seekOutput(archive, static_cast<int64_t>(chunk.start), SEEK_SET))
         return reportWriteFailure(archive);
     return true;
 }
@@ -286,64 +282,45 @@ bool archiveFits(uint64_t fileCount, uint64_t dataSize)
     return total < kArchiveSizeLimit;
 }
 
+void startChunk(ChunkWriter& chunk, size_t size, uint64_t position)
+{
+    chunk.storage.assign(size + pageSize, 0);
+    const auto address = reinterpret_cast<uintptr_t>(chunk.storage.data());
+    chunk.windowOffset = (pageSize - address % pageSize) % pageSize;
+    chunk.size = size;
+    chunk.start = position;
+    chunk.filled = 0;
+}
+
+uint8_t* window(ChunkWriter& chunk)
+{
+    return chunk.storage.data() + chunk.windowOffset;
+}
+
 bool flushChunk(ChunkWriter& chunk, OutputFile& archive)
 {
     const size_t filled = chunk.filled;
+    const size_t from = static_cast<size_t>(chunk.start % chunk.size);
     chunk.filled = 0;
     chunk.start += filled;
-    return writeOutput(archive, chunk.buffer.data(), filled);
+    return writeOutputDirect(archive, window(chunk) + from, filled);
 }
 
-namespace {
-
-// Lets the kernel append the left bytes of input at the archive's current
-// position and moves the archive's position past them. Copies nothing where
-// the kernel cannot (a device as output, other file systems); the caller's
-// read loop then takes over, and any fault is told apart there.
-bool copyInKernel(int input, OutputFile& archive, uint64_t& left, ChunkWriter& chunk)
-{
-    int64_t position = 0;
-    // The seek writes out what the stream still buffers, so that the
-    // archive's descriptor is in step with it.
-    if (!flushChunk(chunk, archive) || !seekOutput(archive, 0, SEEK_CUR) || !tellOutput(archive, position))
-        return false;
-    loff_t at = position;
-    while (left > 0) {
-        // The first copy runs up to the next aligned offset, so every later
-        // one starts on it (the 1 GiB steps keep the alignment).
-        const uint64_t offAlignment = static_cast<uint64_t>(at) % outputAlignment;
-        const uint64_t step = offAlignment != 0 ? outputAlignment - offAlignment : uint64_t{1} << 30;
-        const size_t want = static_cast<size_t>(left < step ? left : step);
-        const ssize_t copied = copy_file_range(input, nullptr, fileno(archive.stream), &at, want, 0);
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied <= 0)
-            break;
-        left -= static_cast<uint64_t>(copied);
-    }
-    chunk.start = static_cast<uint64_t>(at);
-    return at == position || seekOutput(archive, at, SEEK_SET);
-}
-
-}  // namespace
-
+// Large files go through the window too. The kernel's file-to-file copy
+// (copy_file_range) would save the trip through memory, but it copies each
+// page of the input onto two pages of the output here, off their alignment,
+// and took 1.2 to 1.3 times as long as reading into the window and writing
+// it out.
 CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter& chunk)
 {
     uint64_t left = size;
-    if (size >= kernelCopyMinimum && !copyInKernel(input, archive, left, chunk))
-        return CopyResult::writeFailed;
-    const bool large = size >= kernelCopyMinimum;
     while (left > 0) {
-        size_t room = chunk.buffer.size() - chunk.filled;
-        if (large) {
-            // Each flush of a large file's bytes ends on a multiple of the
-            // chunk size in the archive, so the next write starts on one.
-            const size_t toBoundary =
-                chunk.buffer.size() - static_cast<size_t>((chunk.start + chunk.filled) % chunk.buffer.size());
-            room = room < toBoundary ? room : toBoundary;
-        }
+        // The bytes go where the archive position falls in the window, up
+        // to its end.
+        const size_t at = static_cast<size_t>((chunk.start + chunk.filled) % chunk.size);
+        const size_t room = chunk.size - at;
         const size_t want = left < room ? static_cast<size_t>(left) : room;
-        const ssize_t got = read(input, chunk.buffer.data() + chunk.filled, want);
+        const ssize_t got = read(input, window(chunk) + at, want);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -352,9 +329,7 @@ CopyResult copyBytes(int input, OutputFile& archive, uint64_t size, ChunkWriter&
             return CopyResult::endedEarly;
         chunk.filled += static_cast<size_t>(got);
         left -= static_cast<uint64_t>(got);
-        const bool full = chunk.filled == chunk.buffer.size() ||
-                          (large && (chunk.start + chunk.filled) % chunk.buffer.size() == 0);
-        if (full && !flushChunk(chunk, archive))
+        if ((chunk.start + chunk.filled) % chunk.size == 0 && !flushChunk(chunk, archive))
             return CopyResult::writeFailed;
     }
     return CopyResult::ok;

@@ -78,15 +78,31 @@ bool pathTooLong(const std::string& directory, const std::string& name);
 // header and trailer included, stays below 2 GiB.
 bool archiveFits(uint64_t fileCount, uint64_t dataSize);
 
-// Gathers the contents of consecutive files into whole chunks, so that many
-// small files cost one write per chunk instead of one or more each.
+// Gathers the contents of consecutive files into chunks that mirror aligned
+// windows of the archive: the byte at position p of the archive is held at
+// p % size of a window that starts on a page boundary in memory. Many small
+// files cost one write per chunk instead of one or more each, every write
+// after the first starts on a multiple of size in the archive, and the
+// kernel copies each page of memory onto one page of the output, never
+// joining two halves. (The data area starts 12 + 140 x count bytes in, so
+// without this both the writes and the copies would straddle pages.)
 struct ChunkWriter {
-    std::vector<uint8_t> buffer;
-    size_t filled = 0;
-    uint64_t start = 0;  // where in the archive buffer[0] lands
+    std::vector<uint8_t> storage;  // the window, and the room to align it
+    size_t windowOffset = 0;       // where in storage the window begins
+    size_t size = 0;               // the window's size, a multiple of 4096
+    uint64_t start = 0;            // where in the archive the first byte held lands
+    size_t filled = 0;             // bytes held, from window(chunk)[start % size]
 };
 
-// Writes out what the chunk holds.
+// Makes chunk an empty window of size bytes (a multiple of 4096) whose next
+// byte lands at position in the archive.
+void startChunk(ChunkWriter& chunk, size_t size, uint64_t position);
+
+// The first byte of the window.
+uint8_t* window(ChunkWriter& chunk);
+
+// Writes out what the chunk holds, straight to the archive's descriptor
+// (the caller keeps the stream in step, see writeOutputDirect).
 bool flushChunk(ChunkWriter& chunk, OutputFile& archive);
 
 enum class CopyResult { ok, readFailed, endedEarly, writeFailed };

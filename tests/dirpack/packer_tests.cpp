@@ -182,7 +182,6 @@ TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
     writeText(dir.file("small"), "small file");
     const std::string largePath = dir.file("large");
     ChunkWriter chunk;
-    chunk.buffer.resize(4096);
 
     {
         // More bytes than recorded: exactly the recorded size is copied. A
@@ -190,6 +189,7 @@ TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
         // chunk goes on filling behind it.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("copy").c_str()));
+        startChunk(chunk, 4096, 0);
         const int big = open(largePath.c_str(), O_RDONLY);
         ASSERT_GE(big, 0);
         for (uint64_t size : {5u, 0u, 299999u, 10u}) {
@@ -210,22 +210,23 @@ TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
         // Fewer bytes than recorded.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("short").c_str()));
+        startChunk(chunk, 4096, 0);
         const int input = open(largePath.c_str(), O_RDONLY);
         ASSERT_GE(input, 0);
         EXPECT_EQ(copyBytes(input, out, large.size() + 1, chunk), CopyResult::endedEarly);
         close(input);
-        chunk.filled = 0;
+        startChunk(chunk, 4096, 0);
         const int small = open(dir.file("small").c_str(), O_RDONLY);
         ASSERT_GE(small, 0);
         EXPECT_EQ(copyBytes(small, out, 11, chunk), CopyResult::endedEarly);
         close(small);
-        chunk.filled = 0;
     }
     {
         // Reads that fail (here on a directory) end the loop as a read error,
         // not as the end of the file.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, dir.file("unread").c_str()));
+        startChunk(chunk, 4096, 0);
         const int input = open(dir.path.c_str(), O_RDONLY);
         ASSERT_GE(input, 0);
         EXPECT_EQ(copyBytes(input, out, 10, chunk), CopyResult::readFailed);
@@ -235,6 +236,7 @@ TEST(DirpackCopyBytes, CopiesExactlyTheSizeAcrossChunksAndTellsEachFault)
         // A device that is always full.
         OutputFile out;
         ASSERT_TRUE(openOutput(out, "/dev/full"));
+        startChunk(chunk, 4096, 0);
         const int input = open(largePath.c_str(), O_RDONLY);
         ASSERT_GE(input, 0);
         EXPECT_EQ(copyBytes(input, out, large.size(), chunk), CopyResult::writeFailed);
