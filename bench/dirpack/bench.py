@@ -110,7 +110,7 @@ def main():
         source = os.path.join(work, "large")
         os.mkdir(source)
         make_large(source)
-        measure("4 files of 256 MiB", launcher, bin_dir, earlier_dir, work, source, 5)
+        measure("4 files of 256 MiB", launcher, bin_dir, earlier_dir, work, source, 9)
     finally:
         shutil.rmtree(work)
 
