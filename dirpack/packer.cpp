@@ -117,27 +117,23 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
                  ChunkWriter& chunk)
 {
     const std::string& name = source.entries[packed.listingIndex].name;
-    const std::string path = joinPath(source.directory, name);
     struct stat info {};
-    int file = -1;
-    if (openRegularDescriptorAt(source.handle.fd, name.c_str(), file, info) != OpenResult::opened ||
-        info.st_dev != packed.device || info.st_ino != packed.inode ||
-        static_cast<uint64_t>(info.st_size) != packed.size) {
-        if (file >= 0)
-            close(file);
-        reportMessage("File %s changed while packing\n", path.c_str());
-        return false;
-    }
-    const CopyResult result = copyBytes(file, archive, packed.size, chunk);
-    close(file);
+    int opened = -1;
+    const bool same =
+        openRegularDescriptorAt(source.handle.fd, name.c_str(), opened, info) == OpenResult::opened &&
+        info.st_dev == packed.device && info.st_ino == packed.inode &&
+        static_cast<uint64_t>(info.st_size) == packed.size;
+    const Descriptor file(opened);
+    // Another file under the name is reported as this one having changed.
+    const CopyResult result = same ? copyBytes(file.fd, archive, packed.size, chunk) : CopyResult::endedEarly;
     switch (result) {
     case CopyResult::ok:
         return true;
     case CopyResult::readFailed:
-        reportMessage("Unable to read %s\n", path.c_str());
+        reportMessage("Unable to read %s\n", joinPath(source.directory, name).c_str());
         return false;
     case CopyResult::endedEarly:
-        reportMessage("File %s changed while packing\n", path.c_str());
+        reportMessage("File %s changed while packing\n", joinPath(source.directory, name).c_str());
         return false;
     case CopyResult::writeFailed:
         break;
