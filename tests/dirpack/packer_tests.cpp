@@ -53,6 +53,19 @@ SourceListing sortedListing(const char* directory)
     return source;
 }
 
+// Runs the three passes over source into a new archive at path; copied
+// counts the files copied.
+void packPasses(const SourceListing& source, const char* path, uint32_t& copied)
+{
+    OutputFile archive;
+    ASSERT_TRUE(startArchive(archive, path));
+    ArchivePlan plan;
+    ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
+    copied = 0;
+    ASSERT_TRUE(copyContentPass(source, archive, plan, copied));
+    ASSERT_TRUE(finishArchive(archive, plan, copied));
+}
+
 }  // namespace
 
 TEST(DirpackArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
@@ -63,15 +76,9 @@ TEST(DirpackArchiveFormat, TwoFilesGiveTheHandComputed305ByteArchive)
     writeText(dir.file("d/b"), "xy");
     WorkingDirectory inside(dir.path);
 
-    OutputFile archive;
-    ASSERT_TRUE(startArchive(archive, "out.pak"));
-    const SourceListing source = sortedListing("d");
-    ArchivePlan plan;
-    ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
     uint32_t copied = 0;
-    ASSERT_TRUE(copyContentPass(source, archive, plan, copied));
+    ASSERT_NO_FATAL_FAILURE(packPasses(sortedListing("d"), "out.pak", copied));
     EXPECT_EQ(copied, 2u);
-    ASSERT_TRUE(finishArchive(archive, plan, copied));
 
     Bytes expected = {0x83, 0xB3, 0x66, 0x1B, 0xBB, 0xA7, 0x7A, 0xBC, 0, 0, 0, 2};
     appendEntry(expected, "d/a", 0, 3);
@@ -151,15 +158,10 @@ TEST(DirpackPackerPasses, SourceRenamedBetweenThePassesIsStillPacked)
     writeText(dir.file("src/a"), "hello");
     writeText(dir.file("src/b"), "world!");
     WorkingDirectory inside(dir.path);
-    OutputFile archive;
-    ASSERT_TRUE(startArchive(archive, "out.pak"));
     const SourceListing source = sortedListing("src");
     ASSERT_EQ(rename("src", "moved"), 0);
-    ArchivePlan plan;
-    ASSERT_TRUE(writeDirectoryPass(source, archive, plan));
     uint32_t copied = 0;
-    ASSERT_TRUE(copyContentPass(source, archive, plan, copied));
-    ASSERT_TRUE(finishArchive(archive, plan, copied));
+    ASSERT_NO_FATAL_FAILURE(packPasses(source, "out.pak", copied));
 
     const Bytes written = readBytes(dir.file("out.pak"));
     const DecodedArchive decoded = expectWellFormed(written, decodeArchiveFile);

@@ -9,12 +9,9 @@
 
 namespace walkcompare {
 
-inline std::string listText(const PropertyList& list)
+inline bool sameList(const PropertyList& a, const PropertyList& b)
 {
-    std::string text;
-    for (int32_t index : list.indices)
-        text += std::to_string(index) + ",";
-    return text;
+    return a.indices == b.indices;
 }
 
 }  // namespace walkcompare
@@ -23,7 +20,7 @@ inline std::string listText(const PropertyList& list)
 // agree in everything the map file is written from.
 inline std::string walkDifference(const ConverterState& a, const ConverterState& b)
 {
-    using walkcompare::listText;
+    using walkcompare::sameList;
     for (int i = 0; i < kHeaderWords; ++i) {
         if (a.header[i] != b.header[i])
             return "header word " + std::to_string(i);
@@ -40,7 +37,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
             x.tileProperties.size() != y.tileProperties.size())
             return "tileset " + std::to_string(i);
         for (size_t t = 0; t < x.tileProperties.size(); ++t) {
-            if (listText(x.tileProperties[t]) != listText(y.tileProperties[t]))
+            if (!sameList(x.tileProperties[t], y.tileProperties[t]))
                 return "tile properties of tileset " + std::to_string(i);
         }
     }
@@ -51,7 +48,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
         const LayerRecord& y = b.layers[i];
         if (x.width != y.width || x.height != y.height || x.tilesetIndex != y.tilesetIndex ||
             x.tiles != y.tiles || x.compressedTiles != y.compressedTiles ||
-            listText(x.properties) != listText(y.properties))
+            !sameList(x.properties, y.properties))
             return "layer " + std::to_string(i);
     }
     if (a.objects.size() != b.objects.size())
@@ -59,8 +56,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
     for (size_t i = 0; i < a.objects.size(); ++i) {
         const ObjectRecord& x = a.objects[i];
         const ObjectRecord& y = b.objects[i];
-        if (x.x != y.x || x.y != y.y || x.layerIndex != y.layerIndex ||
-            listText(x.properties) != listText(y.properties))
+        if (x.x != y.x || x.y != y.y || x.layerIndex != y.layerIndex || !sameList(x.properties, y.properties))
             return "object " + std::to_string(i);
     }
     if (a.poolBytes != b.poolBytes)
@@ -71,7 +67,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
         if (a.refs[i].keyOffset != b.refs[i].keyOffset || a.refs[i].valueOffset != b.refs[i].valueOffset)
             return "ref " + std::to_string(i);
     }
-    if (listText(a.mapProperties) != listText(b.mapProperties))
+    if (!sameList(a.mapProperties, b.mapProperties))
         return "map properties";
     if (a.filesRead.size() != b.filesRead.size())
         return "files read";
