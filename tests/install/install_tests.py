@@ -177,7 +177,7 @@ MESSAGES = {
         "libwimbel: cannot read the window size: %s",
         "libwimbel: w_sprite_free: not a loaded sprite",
     ]),
-    "wimbel-inspect": (["inspect", "formats", "common"], [
+    "wimbel-inspect": (["fileviews", "formats", "common"], [
         "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE",
         "%s: offset %llu: %s",
         "more faults like the ones above",
