@@ -181,12 +181,13 @@ void fillDefaults(SpriteFile& sprite)
         }
 }
 
-bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite)
+bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite, uint32_t firstLine)
 {
     fillDefaults(sprite);
     DescriptionReader reader;
     reader.input = input;
     reader.inputName = inputName;
+    reader.line = firstLine;
 
     // Whatever the first line lacks is simply not stored; only a refusal
     // or a read error ends the run.

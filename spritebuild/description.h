@@ -43,8 +43,9 @@ void fillDefaults(SpriteFile& sprite);
 
 // Fills sprite from its defaults and the whole description. False, after
 // one message, when the description does not fit the record or the input
-// cannot be read.
-bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite);
+// cannot be read. firstLine is the line of the input's next character, for
+// an input whose leading blank lines were already read.
+bool readDescription(FILE* input, const char* inputName, SpriteFile& sprite, uint32_t firstLine = 1);
 
 // True when some direction has a frame: a description closes at least one
 // direction that holds a "T" line with its "E" line.

@@ -1,11 +1,12 @@
-// spritebuild <input> <output>: compiles a sprite description into a
-// 4292-byte sprite file.
+// spritebuild <input> <output>: compiles a sprite description, Aseprite
+// sheet data or a Tiled tileset's tile animations into a 4292-byte sprite
+// file.
 #include "cmdline.h"
 #include "depfile.h"
-#include "description.h"
 #include "diagnostics.h"
 #include "filehandle.h"
 #include "frozentexts.h"
+#include "inputform.h"
 #include "spritewriter.h"
 
 #include <cstdio>
@@ -15,8 +16,8 @@ namespace {
 const CommandSpec kCommand = {
     "spritebuild",
     kSpritebuildUsage,
-    "Compiles a sprite description into a 4292-byte sprite file.",
-    "  <input>   the sprite description to read\n"
+    "Compiles a sprite description, Aseprite sheet data or a Tiled tileset's animations into a sprite file.",
+    "  <input>   the sprite description, Aseprite JSON data or Tiled tileset to read\n"
     "  <output>  the sprite file to write\n",
     {{"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
 };
@@ -44,15 +45,11 @@ int main(int argc, char** argv)
         reportMessage("Unable to open %s\n", inputPath);
         return -1;
     }
-    // The whole description is read and checked before the output is
-    // touched, so a swapped command line or a glob destroys nothing.
+    // The whole input is read and checked before the output is touched,
+    // so a swapped command line or a glob destroys nothing.
     SpriteFile sprite;
-    if (!readDescription(input.get(), inputPath, sprite))
+    if (!readSpriteInput(input.get(), inputPath, sprite))
         return -1;
-    if (!definesFrame(sprite)) {
-        reportMessage("%s: no frame is defined; is this a sprite description?\n", inputPath);
-        return -1;
-    }
     if (!spriteMayReplace(input.get(), inputPath, outputPath))
         return -1;
 

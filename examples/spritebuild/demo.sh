@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Builds the example sprite and plays it for two seconds with posebox on
 # SDL's dummy video driver (no window appears; run posebox by hand to watch).
+# The same walk is also built from the two forms the artists' tools save:
+# hero.json as Aseprite exports the sheet's data ("JSON Data", the frames
+# as a hash, one tag per direction) and hero.tsx as Tiled saves the sheet
+# as a tileset with one animated tile per direction. All three describe the
+# same animation, so they must give the same sprite file.
 # Arguments: the bin directory and the absolute output directory.
 set -euo pipefail
 bin=$1
@@ -9,6 +14,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$bin/spritebuild" "$here/hero.txt" "$out/hero.spr"
 cp "$here/hero.png" "$out/hero.png"
 echo "spritebuild: $out/hero.spr ($(wc -c <"$out/hero.spr") bytes), sheet $out/hero.png"
+for form in json tsx; do
+  "$bin/spritebuild" "$here/hero.$form" "$out/hero-$form.spr"
+  if ! cmp -s "$out/hero.spr" "$out/hero-$form.spr"; then
+    echo "spritebuild: hero.$form gives another sprite file than hero.txt" >&2
+    exit 1
+  fi
+  echo "spritebuild: $out/hero-$form.spr from hero.$form is the same file as hero.spr"
+done
 SDL_VIDEODRIVER=dummy "$bin/posebox" "$out/hero.spr" 1 &
 viewer=$!
 sleep 2

@@ -116,29 +116,34 @@ TEST(SpritebuildSafety, OnlyAnEmptyFileOrASpriteFileIsReplaced)
 }
 
 // A description in which no direction closes with a frame is no sprite
-// description: an empty file, a map, a text that never reaches an "E" line.
+// description: an empty file, a text that never reaches an "E" line. A map
+// is XML, and so refused as no tileset.
 TEST(SpritebuildSafety, DescriptionWithoutAFrameIsRefused)
 {
+    const std::string noFrame = "in.txt: no frame is defined; is this a sprite description?\n";
     const struct {
         const char* label;
         std::string text;
-        bool refused;
+        std::string message;  // empty: accepted
     } cases[] = {
-        {"empty file", "", true},
-        {"first line only", "hero 24 32\n", true},
-        {"a TMX map", "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\">\n</map>\n", true},
-        {"directions closed without frames", "hero 24 32\nD\nE\nD\nE\n", true},
-        {"frames never closed by an E line", "hero 24 32\nD\nT 100 0\n", true},
-        {"one frame in a later direction", "hero 24 32\nE\nD\nT 100 0\nE\n", false},
+        {"empty file", "", noFrame},
+        {"blank lines only", "\n \n\t\n", noFrame},
+        {"first line only", "hero 24 32\n", noFrame},
+        {"a TMX map", "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\">\n</map>\n",
+         "in.txt: XML whose root is not \"tileset\" is no Tiled tileset; export the tileset as a .tsx file in "
+         "Tiled\n"},
+        {"directions closed without frames", "hero 24 32\nD\nE\nD\nE\n", noFrame},
+        {"frames never closed by an E line", "hero 24 32\nD\nT 100 0\n", noFrame},
+        {"one frame in a later direction", "hero 24 32\nE\nD\nT 100 0\nE\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         writeText(dir.file("in.txt"), c.text);
         const RunResult run = spritebuild(dir, {"in.txt", "out.spr"});
-        if (c.refused) {
+        if (!c.message.empty()) {
             EXPECT_EQ(run.status, 255);
-            EXPECT_EQ(run.err, "in.txt: no frame is defined; is this a sprite description?\n");
+            EXPECT_EQ(run.err, c.message);
             EXPECT_FALSE(pathExists(dir.file("out.spr")));
         } else {
             EXPECT_EQ(run.status, 0) << run.err;

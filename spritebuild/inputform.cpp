@@ -1,0 +1,89 @@
+#include "inputform.h"
+
+#include "asepritedata.h"
+#include "description.h"
+#include "diagnostics.h"
+#include "tilesetanimations.h"
+#include "tmxdocument.h"
+
+#include <string>
+
+namespace {
+
+enum class InputForm { description, json, xml, unreadable };
+
+// Reads the white space at the start of input and leaves its first other
+// character unread. lineFeeds counts the line feeds passed, so that a
+// description's line numbers still count from its first line.
+InputForm peekInputForm(FILE* input, uint32_t& lineFeeds)
+{
+    lineFeeds = 0;
+    int c = std::getc(input);
+    // The white space of the description's first scan, which skips the same.
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+        lineFeeds += c == '\n' ? 1 : 0;
+        c = std::getc(input);
+    }
+    if (c == EOF)
+        return std::ferror(input) ? InputForm::unreadable : InputForm::description;
+    std::ungetc(c, input);
+    if (c == '{')
+        return InputForm::json;
+    return c == '<' ? InputForm::xml : InputForm::description;
+}
+
+bool reportReadError(const char* inputPath)
+{
+    reportMessage("Unable to read %s\n", inputPath);
+    return false;
+}
+
+bool readJson(FILE* input, const char* inputPath, SpriteFile& sprite)
+{
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0)
+        text.append(buffer, got);
+    if (std::ferror(input))
+        return reportReadError(inputPath);
+    return readAsepriteData(text, inputPath, sprite);
+}
+
+bool readXml(FILE* input, const char* inputPath, SpriteFile& sprite)
+{
+    std::string diagnostic;
+    const DocumentHandle root(loadDocumentFileQuietly(input, diagnostic));
+    if (std::ferror(input))
+        return reportReadError(inputPath);
+    if (!root) {
+        reportMessage("%s: malformed XML (%s); save the tileset again in Tiled\n", inputPath,
+                      diagnostic.c_str());
+        return false;
+    }
+    return readTilesetAnimations(root.get(), inputPath, sprite);
+}
+
+}  // namespace
+
+bool readSpriteInput(FILE* input, const char* inputPath, SpriteFile& sprite)
+{
+    uint32_t lineFeeds = 0;
+    switch (peekInputForm(input, lineFeeds)) {
+    case InputForm::unreadable:
+        return reportReadError(inputPath);
+    case InputForm::json:
+        return readJson(input, inputPath, sprite);
+    case InputForm::xml:
+        return readXml(input, inputPath, sprite);
+    case InputForm::description:
+        break;
+    }
+    if (!readDescription(input, inputPath, sprite, 1 + lineFeeds))
+        return false;
+    if (!definesFrame(sprite)) {
+        reportMessage("%s: no frame is defined; is this a sprite description?\n", inputPath);
+        return false;
+    }
+    return true;
+}

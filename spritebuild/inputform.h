@@ -1,0 +1,14 @@
+// The three inputs spritebuild reads, told apart by their content: a JSON
+// object (Aseprite sheet data) opens with "{", an XML document (a Tiled
+// tileset) with "<", after any white space; everything else is a sprite
+// description.
+#pragma once
+
+#include "spriteformat.h"
+
+#include <cstdio>
+
+// Fills sprite from input in whichever of the three forms it is. False,
+// after one message naming inputPath, when the input cannot be read, is
+// malformed, defines no frame or does not fit the record.
+bool readSpriteInput(FILE* input, const char* inputPath, SpriteFile& sprite);
