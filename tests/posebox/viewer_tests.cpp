@@ -150,6 +150,72 @@ TEST_F(PoseboxViewer, NothingIsPresentedWhileNothingChanges)
     EXPECT_EQ(play("1", "2010 key space\n3010 key escape\n"), expected);
 }
 
+// Sprites that spritebuild makes from the editors' forms play as their
+// editors animate them: Aseprite sheet data with a ping-pong tag and a
+// tileset whose animated tile claims direction 1, both on the test sheet.
+TEST(PoseboxEditorForms, SpritesBuiltFromAsepriteDataAndATilesetPlayTheirFirstFrames)
+{
+    const std::string aseprite =
+        "{ \"frames\": [\n"
+        "  { \"filename\": \"s 0\", \"frame\": { \"x\": 4, \"y\": 0, \"w\": 4, \"h\": 4 }, \"duration\": 100 },\n"
+        "  { \"filename\": \"s 1\", \"frame\": { \"x\": 8, \"y\": 4, \"w\": 4, \"h\": 4 }, \"duration\": 50 },\n"
+        "  { \"filename\": \"s 2\", \"frame\": { \"x\": 0, \"y\": 0, \"w\": 4, \"h\": 4 }, \"duration\": 30 }\n"
+        " ],\n"
+        " \"meta\": { \"image\": \"sheet.png\", \"size\": { \"w\": 12, \"h\": 8 },\n"
+        "  \"frameTags\": [ { \"name\": \"bob\", \"from\": 0, \"to\": 2, \"direction\": \"pingpong\" } ] }\n"
+        "}\n";
+    const std::string tileset =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tileset version=\"1.8\" tiledversion=\"1.8.2\" name=\"s\" tilewidth=\"4\" tileheight=\"4\" "
+        "tilecount=\"6\" columns=\"3\">\n"
+        " <image source=\"sheet.png\" width=\"12\" height=\"8\"/>\n"
+        " <tile id=\"2\">\n  <properties>\n   <property name=\"direction\" type=\"int\" value=\"1\"/>\n"
+        "  </properties>\n  <animation>\n   <frame tileid=\"3\" duration=\"40\"/>\n"
+        "   <frame tileid=\"2\" duration=\"60\"/>\n  </animation>\n </tile>\n"
+        "</tileset>\n";
+    const struct {
+        const char* input;
+        std::string text;
+        const char* direction;
+        std::string expected;
+    } cases[] = {
+        // Cells 1, 5 (half transparent: no cell at its centre), 0, then 5
+        // again on the way back, and round to 1.
+        {"s.json", aseprite, "0",
+         "1000 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n"
+         "1100 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
+         "1150 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 0\n"
+         "1180 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
+         "1230 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n"},
+        {"s.tsx", tileset, "1",
+         "1000 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"
+         "1040 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 2\n"
+         "1100 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"
+         "1140 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 2\n"
+         "1200 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TempDir dir;
+        std::string problem;
+        ASSERT_TRUE(writeSheet(dir.file("sheet.png"), problem)) << problem;
+        writeText(dir.file(c.input), c.text);
+        const RunResult build =
+            runProgram(programPath("spritebuild"), {dir.file(c.input), dir.file("test.spr")});
+        ASSERT_EQ(build.status, 0) << build.err;
+        writeText(dir.file("script"), "1235 key escape\n");
+        RunOptions options;
+        options.environment = {"SDL_VIDEODRIVER=dummy"};
+        options.timeoutSeconds = 20;
+        const RunResult run =
+            runProgram(SCRIPTED_VIEWER,
+                       {dir.file("script"), dir.file("log"), dir.file("test.spr"), c.direction}, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(pathExists(dir.file("log")) ? readText(dir.file("log")) : "", c.expected);
+    }
+}
+
 TEST(PoseboxCommandLine, DirectionIsAWholeNumberFrom0To31)
 {
     TempDir dir;
