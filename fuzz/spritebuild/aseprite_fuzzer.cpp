@@ -1,0 +1,17 @@
+// Feeds arbitrary text to the reader of Aseprite sheet data: it must end,
+// store nothing outside the record, and either accept the text with a
+// record the game library can play or refuse it with its message.
+#include "asepritedata.h"
+#include "spritecheck.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    SpriteFile sprite;
+    if (readAsepriteData(text, "fuzz", sprite))
+        checkAcceptedSprite(sprite);
+    return 0;
+}
