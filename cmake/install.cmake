@@ -66,9 +66,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "asset tools for the wimbel 2D tile-and-sp
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "mapbake converts Tiled TMX maps into map files, kvpack compiles key/value\n"
   "section files into table files, dirpack packs a directory into an archive,\n"
-  "spritebuild compiles sprite descriptions into sprite files, posebox plays a\n"
-  "sprite's animation in a window and wimbel-inspect checks and prints any of\n"
-  "these files. Includes the static wimbel library that posebox is built on.")
+  "spritebuild compiles sprite descriptions, Aseprite sheet data and Tiled\n"
+  "tile animations into sprite files, posebox plays a sprite's animation in a\n"
+  "window and wimbel-inspect checks and prints any of these files. Includes\n"
+  "the static wimbel library that posebox is built on.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

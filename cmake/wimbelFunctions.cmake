@@ -2,14 +2,16 @@
 # command that runs a tool with --depfile, so the build reruns it when any
 # file the tool read changes: the map with its external tilesets, templates
 # and the images whose size it read; a packed directory and every file in
-# it; a sprite description. Paths may be relative to the current source
-# directory (inputs) and binary directory (outputs). Collect the outputs in
-# a target, for example add_custom_target(assets ALL DEPENDS ${outputs}).
+# it; a sprite description, Aseprite sheet data or a tileset with tile
+# animations (the image it names is not read). Paths may be relative to the
+# current source directory (inputs) and binary directory (outputs). Collect
+# the outputs in a target, for example
+# add_custom_target(assets ALL DEPENDS ${outputs}).
 #
 #   wimbel_add_map(<output.wmap> <map.tmx>)
 #   wimbel_add_table(<output.table> <section directory>)
 #   wimbel_add_archive(<output.pak> <directory>)
-#   wimbel_add_sprite(<output.spr> <description>)
+#   wimbel_add_sprite(<output.spr> <description, Aseprite .json or Tiled .tsx>)
 
 function(_wimbel_add_conversion tool output input comment)
   get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
