@@ -375,6 +375,34 @@ TEST(SpritebuildTileset, HeroInEveryFormGivesTheSameFile)
     EXPECT_EQ(readBytes(dir.file("tsx.spr")), readBytes(dir.file("txt.spr")));
 }
 
+// The form is told by the content after any white space, never by the
+// file's name.
+TEST(SpritebuildForms, FormIsToldByContentNotByName)
+{
+    const std::string json = readText(sourcePath("examples/spritebuild/hero.json"));
+    const std::string tsx = readText(sourcePath("examples/spritebuild/hero.tsx"));
+    const std::string txt = readText(sourcePath("examples/spritebuild/hero.txt"));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"hero.txt", json},
+        {"hero.json", tsx},
+        {"hero.tsx", txt},
+        {"spaced.json", "\n \t\r\n" + json},
+        {"spaced.tsx", "\n\n  " + tsx},
+    };
+    TempDir dir;
+    ASSERT_EQ(spritebuild(dir, {sourcePath("examples/spritebuild/hero.txt"), "hero.spr"}).status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(dir.file(c.name), c.text);
+        const RunResult run = spritebuild(dir, {c.name, "out.spr"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readBytes(dir.file("out.spr")), readBytes(dir.file("hero.spr")));
+    }
+}
+
 // A tileset in the editor's form on the hero sheet, with attributes added
 // to the tileset element and the given tiles.
 std::string tileset(const std::string& tiles, const std::string& attributes = "",
