@@ -7,12 +7,85 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Json = nlohmann::json;
+
+// The first pass over the text, as the library's event interface walks
+// it: the library keeps an object's members ordered by key, but a frames
+// hash numbers its frames in the order the keys stand, so those keys are
+// taken here as they pass. Also where the syntax breaks, if it does. The
+// member functions are the events the library calls, named as it names them.
+struct FrameNameRecorder {
+    std::vector<std::string> frameNames;
+    size_t depth = 0;        // containers open around the next item
+    bool inFrames = false;   // the top-level member being read is "frames"
+    size_t errorOffset = 0;  // bytes read when the syntax broke
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(size_t)
+    {
+        ++depth;
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        if (depth == 1) {
+            inFrames = name == "frames";
+            // A repeated member replaces the earlier one.
+            if (inFrames)
+                frameNames.clear();
+        } else if (depth == 2 && inFrames) {
+            frameNames.push_back(name);
+        }
+        return true;
+    }
+    bool end_object()
+    {
+        --depth;
+        return true;
+    }
+    bool start_array(size_t)
+    {
+        ++depth;
+        return true;
+    }
+    bool end_array()
+    {
+        --depth;
+        return true;
+    }
+    bool parse_error(size_t position, const std::string&, const Json::exception&)
+    {
+        errorOffset = position;
+        return false;
+    }
+};
+
+// The line and column, from 1, of the byte that offset bytes read end at.
+void textPlace(const std::string& text, size_t offset, size_t& line, size_t& column)
+{
+    const size_t end = std::min(offset == 0 ? 0 : offset - 1, text.size());
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
 
 // One frame of the sheet data as the file gives it.
 struct SheetFrame {
@@ -290,26 +363,20 @@ bool storeDirections(const SheetData& sheet, const std::vector<int32_t>& cells, 
 bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile& sprite)
 {
     fillDefaults(sprite);
-    // The library keeps an object's members by key; the order of a frames
-    // hash, which numbers the frames, is taken from the keys as they pass.
-    std::vector<std::string> frameNames;
-    std::string topKey;
-    const Json::parser_callback_t recordFrameNames = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) {
-            topKey = parsed.get<std::string>();
-            if (topKey == "frames")
-                frameNames.clear();
-        } else if (event == Json::parse_event_t::key && depth == 2 && topKey == "frames") {
-            frameNames.push_back(parsed.get<std::string>());
-        }
-        return true;
-    };
-    const Json data = Json::parse(text.begin(), text.end(), recordFrameNames, false);
-    if (data.is_discarded()) {
-        reportMessage("%s: malformed JSON; export the sheet again with \"JSON Data\" in Aseprite\n",
-                      inputName);
+    // A first pass checks the syntax and takes the frame names in their
+    // order; the second builds the document, which cannot fail then.
+    FrameNameRecorder recorder;
+    if (!Json::sax_parse(text.begin(), text.end(), &recorder)) {
+        size_t line = 1;
+        size_t column = 1;
+        textPlace(text, recorder.errorOffset, line, column);
+        reportMessage(
+            "%s: malformed JSON at line %zu, column %zu; export the sheet again with \"JSON Data\" in "
+            "Aseprite\n",
+            inputName, line, column);
         return false;
     }
+    const Json data = Json::parse(text.begin(), text.end(), nullptr, false);
     const auto frames = data.find("frames");
     const auto meta = data.find("meta");
     if (!data.is_object() || frames == data.end() || meta == data.end()) {
@@ -319,7 +386,7 @@ bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile
         return false;
     }
     SheetData sheet;
-    if (!readFrames(*frames, frameNames, inputName, sheet) || !readMeta(*meta, inputName, sheet))
+    if (!readFrames(*frames, recorder.frameNames, inputName, sheet) || !readMeta(*meta, inputName, sheet))
         return false;
     std::vector<int32_t> cells;
     if (!placeCells(sheet, inputName, cells) || !storeDirections(sheet, cells, inputName, sprite))

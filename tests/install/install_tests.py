@@ -156,7 +156,7 @@ MESSAGES = {
         "%s: tag \"%s\" has the direction \"%s\", not forward, reverse, pingpong or pingpong_reverse; choose one of those in Aseprite",
         "%s: tag \"%s\" plays %lld frames, more than the %d of a direction; make it a tag of at most %d frames in Aseprite",
         "%s: %zu frame tags, more than the %d directions of a sprite; export at most %d tags in Aseprite",
-        "%s: malformed JSON; export the sheet again with \"JSON Data\" in Aseprite",
+        "%s: malformed JSON at line %zu, column %zu; export the sheet again with \"JSON Data\" in Aseprite",
         "%s: JSON without \"frames\" and \"meta\" is no Aseprite sheet data; export the sheet with \"JSON Data\" in Aseprite",
         "%s: %s is missing or not %s; save the tileset again in Tiled",
         "%s: the tileset has a %s of \"%s\" pixels, but a sprite's cells lie edge to edge; set it to 0 in the tileset's properties in Tiled",

@@ -313,8 +313,10 @@ TEST(SpritebuildAseprite, RefusalsNameTheInputAndTheFixInTheEditor)
         {"JSON of another kind", "{ \"frames\": [] }",
          "JSON without \"frames\" and \"meta\" is no Aseprite sheet data; export the sheet with \"JSON Data\" in "
          "Aseprite"},
-        {"malformed JSON", "{ \"frames\": [ { \"frame\": ", "malformed JSON" + again},
-        {"text after the object", "{ \"frames\": [], \"meta\": {} } x", "malformed JSON" + again},
+        {"JSON cut short", "{ \"frames\": [ { \"frame\": ", "malformed JSON at line 1, column 26" + again},
+        {"a stray comma", "{\n \"frames\": [\n  ,\n ]\n}", "malformed JSON at line 3, column 3" + again},
+        {"text after the object", "{ \"frames\": [], \"meta\": {} } x",
+         "malformed JSON at line 1, column 30" + again},
     };
     expectRefusals(cases, "json");
 }
@@ -400,6 +402,49 @@ TEST(SpritebuildForms, FormIsToldByContentNotByName)
         const RunResult run = spritebuild(dir, {c.name, "out.spr"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(readBytes(dir.file("out.spr")), readBytes(dir.file("hero.spr")));
+    }
+}
+
+// A sheet of many frames, or a tileset of many tiles, is read in time that
+// grows with its length: 100000 frames of a hash take well under a second,
+// where work per frame that grows with the frames read so far takes
+// minutes.
+TEST(SpritebuildForms, LargeInputsAreReadInTimeThatGrowsWithTheirLength)
+{
+    constexpr int kCount = 100000;
+    std::string json = "{\"frames\":{";
+    std::string tsx = "<?xml version=\"1.0\"?>\n<tileset tilewidth=\"1\" tileheight=\"1\" tilecount=\"" +
+                      std::to_string(kCount) + "\"><image source=\"a.png\"/>";
+    for (int i = 0; i < kCount; ++i) {
+        json += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":{\"frame\":{\"x\":" + std::to_string(i) +
+                ",\"y\":0,\"w\":1,\"h\":1},\"duration\":10}";
+        tsx += "<tile id=\"" + std::to_string(i) + "\"/>";
+    }
+    json += "},\"meta\":{\"image\":\"a.png\",\"size\":{\"w\":" + std::to_string(kCount) +
+            ",\"h\":1},\"frameTags\":[{\"name\":\"t\",\"from\":" + std::to_string(kCount - 2) +
+            ",\"to\":" + std::to_string(kCount - 1) + ",\"direction\":\"reverse\"}]}}";
+    tsx += "<tile id=\"7\"><animation><frame tileid=\"" + std::to_string(kCount - 1) +
+           "\" duration=\"5\"/></animation></tile></tileset>";
+    const struct {
+        const char* name;
+        const std::string& text;
+        Frame frame;  // the first frame of direction 0
+    } cases[] = {
+        {"big.json", json, {10, kCount - 1}},
+        {"big.tsx", tsx, {5, kCount - 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeText(dir.file(c.name), c.text);
+        RunOptions options;
+        options.timeoutSeconds = 20;
+        const RunResult run = spritebuild(dir, {c.name, "out.spr"}, options);
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const DecodedSprite sprite = expectWellFormed(readBytes(dir.file("out.spr")), decodeSpriteFile);
+        EXPECT_EQ(sprite.directions[0].frames[0].value1, c.frame.time);
+        EXPECT_EQ(sprite.directions[0].frames[0].value2, c.frame.cell);
     }
 }
 
