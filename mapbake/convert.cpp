@@ -48,9 +48,10 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 
 size_t propertyCount(mxml_node_t* propertiesElement)
 {
-    std::vector<PropertyText> properties;
-    collectProperties(propertiesElement, properties);
-    return properties.size();
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child; child = mxmlGetNextSibling(child))
+        count += isElementNamed(child, "property") ? size_t{1} : size_t{0};
+    return count;
 }
 
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count)
@@ -92,12 +93,14 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     return true;
 }
 
-void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
+bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
 {
     // The map's run lies where its properties element stands.
-    readProperties(state, propertiesElement, state.mapProperties);
+    if (!readProperties(state, propertiesElement, state.mapProperties))
+        return false;
     appendRef(state, "generator", kGeneratorName, state.mapProperties);
     appendRef(state, nullptr, nullptr, state.mapProperties);
+    return true;
 }
 
 namespace {
@@ -182,7 +185,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         if (topLevel && isElementNamed(child, "tileset")) {
             ok = readTileset(state, child);
         } else if (topLevel && isElementNamed(child, "properties")) {
-            readMapProperties(state, child);
+            ok = readMapProperties(state, child);
             hadProperties = true;
         } else {
             ok = readLayerElement(state, child);

@@ -42,8 +42,8 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement);
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer);
 
 // The map's own properties element: its run of refs, closed by the
-// generator property and a terminator pair.
-void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
+// generator property and a terminator pair. False after its message.
+bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
 
 // How many properties one properties element holds.
 size_t propertyCount(mxml_node_t* propertiesElement);

@@ -156,8 +156,8 @@ bool foldCollision(ConverterState& state, const char* what, const std::vector<ui
 }
 
 // Appends the layer with its list: ("NAME", its name), its properties in
-// document order, a terminator pair.
-void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
+// document order, a terminator pair. False after its message.
+bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
                  int32_t height, int32_t tilesetIndex, std::vector<uint32_t>& tiles)
 {
     state.layers.emplace_back();
@@ -168,10 +168,11 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            readProperties(state, child, layer.properties);
+        if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
+            return false;
     }
     appendRef(state, nullptr, nullptr, layer.properties);
+    return true;
 }
 
 }  // namespace
@@ -267,6 +268,5 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
                          "one tileset, so it is stored without one and its tiles lose their "
                          "properties; in the editor, give each tileset's tiles a layer of their own",
                          what, tilesetNames(state, found).c_str());
-    appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
-    return true;
+    return appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
 }

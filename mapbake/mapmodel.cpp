@@ -6,6 +6,7 @@
 
 #include "diagnostics.h"
 #include "dirlist.h"
+#include "linetext.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -41,7 +42,12 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
     list.indices.push_back(addRef(state, key, value));
 }
 
-void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties)
+namespace {
+
+// The properties of one properties element, depth classes deep below the
+// property named outermost (none at depth 0).
+bool collectAtDepth(const ConverterState& state, mxml_node_t* propertiesElement, int depth,
+                    const char* outermost, std::vector<PropertyText>& properties)
 {
     for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child;
          child = mxmlGetNextSibling(child)) {
@@ -56,21 +62,62 @@ void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>
             property.value = value;
         else
             property.value = elementText(child);
+        property.propertyType = attributeOf(child, "propertytype");
+        const char* type = attributeOf(child, "type");
+        property.isClass = type && std::strcmp(type, "class") == 0;
+        for (mxml_node_t* inner = property.isClass ? mxmlGetFirstChild(child) : nullptr; inner;
+             inner = mxmlGetNextSibling(inner)) {
+            if (!isElementNamed(inner, "properties"))
+                continue;
+            const char* top = depth == 0 ? property.name : outermost;
+            if (depth == kMaxClassDepth) {
+                reportMapError(state, "property \"%s\" holds classes nested more than %d deep",
+                               escapedText(top ? top : "").c_str(), kMaxClassDepth);
+                return false;
+            }
+            if (!collectAtDepth(state, inner, depth + 1, top, property.members))
+                return false;
+        }
         properties.push_back(std::move(property));
     }
+    return true;
+}
+
+// One property and its members, below the class whose key is prefix (null
+// for none; a class without a name passes null on as well).
+void appendProperty(ConverterState& state, const PropertyText& property, const std::string* prefix,
+                    bool inClass, PropertyList& list)
+{
+    std::string key;
+    const bool named = property.name && (!inClass || prefix);
+    if (named)
+        key = inClass ? *prefix + "." + property.name : std::string(property.name);
+    appendRef(state, named ? key.c_str() : nullptr, property.value.c_str(), list);
+    for (const PropertyText& member : property.members)
+        appendProperty(state, member, named ? &key : nullptr, true, list);
+}
+
+}  // namespace
+
+bool collectProperties(const ConverterState& state, mxml_node_t* propertiesElement,
+                       std::vector<PropertyText>& properties)
+{
+    return collectAtDepth(state, propertiesElement, 0, nullptr, properties);
 }
 
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list)
 {
     for (const PropertyText& property : properties)
-        appendRef(state, property.name, property.value.c_str(), list);
+        appendProperty(state, property, nullptr, false, list);
 }
 
-void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
+bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
 {
     std::vector<PropertyText> properties;
-    collectProperties(propertiesElement, properties);
+    if (!collectProperties(state, propertiesElement, properties))
+        return false;
     appendProperties(state, properties, list);
+    return true;
 }
 
 namespace {

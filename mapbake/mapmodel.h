@@ -108,23 +108,40 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
 
 // One property as the document gives it: its name (null when missing) and
 // its value, the "value" attribute or, without one, the element's content.
+// A property of type "class" holds members of its own, each a property
+// again, in document order; its value stays the (empty) text it has.
 struct PropertyText {
     const char* name = nullptr;
     std::string value;
+    bool isClass = false;
+    const char* propertyType = nullptr;  // "propertytype": the custom type it is of
+    std::vector<PropertyText> members;
 };
 
-// The properties of a properties element, in document order.
-void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties);
+// How deep classes may stand inside one another. Each level lengthens the
+// keys of the members below it, so a limit keeps the pool in proportion to
+// the document; the editor's own types nest a few levels at most.
+constexpr int kMaxClassDepth = 64;
 
-// Appends one ref per property to list; a property without a name gives a
-// terminator pair. Never appends the list's own terminator.
+// Appends the properties of a properties element to properties, in
+// document order, class members included. False after its message when
+// classes nest deeper than kMaxClassDepth.
+bool collectProperties(const ConverterState& state, mxml_node_t* propertiesElement,
+                       std::vector<PropertyText>& properties);
+
+// Appends one ref per property to list, and after a class property one per
+// member, its key the class's and the member's joined by "." (nested
+// classes likewise: "Tree", "Tree.variant", "Tree.variant.kind"). A
+// property without a name gives a terminator pair, and so does every member
+// below it. Never appends the list's own terminator.
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list);
 
-// Appends one ref to list for every "property" element child of a
-// properties element, from its "name" attribute and its "value" attribute,
-// or, without one, its content as written. Never appends a terminator pair:
-// the callers close the run.
-void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
+// collectProperties and appendProperties for one properties element: the
+// refs of its "property" children, from their "name" attribute and their
+// "value" attribute, or, without one, their content as written. Never
+// appends a terminator pair: the callers close the run. False after its
+// message.
+bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
 
 // The first ref index of a list, for the map file.
 inline int32_t firstRef(const PropertyList& list)

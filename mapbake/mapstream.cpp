@@ -174,7 +174,7 @@ void closeElement(MapStream& stream, mxml_node_t* element)
         break;
     case Role::mapProperties:
         if (!stream.failed) {
-            readMapProperties(state, element);
+            ok = readMapProperties(state, element);
             stream.hadProperties = true;
         }
         break;

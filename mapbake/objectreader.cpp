@@ -19,19 +19,22 @@ const char* typeOf(mxml_node_t* objectElement)
     return type ? type : attributeOf(objectElement, "class");
 }
 
-std::vector<PropertyText> propertiesOf(mxml_node_t* objectElement)
+bool propertiesOf(const ConverterState& state, mxml_node_t* objectElement,
+                  std::vector<PropertyText>& properties)
 {
-    std::vector<PropertyText> properties;
     for (mxml_node_t* child = mxmlGetFirstChild(objectElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            collectProperties(child, properties);
+        if (isElementNamed(child, "properties") && !collectProperties(state, child, properties))
+            return false;
     }
-    return properties;
+    return true;
 }
 
 // The template's properties in their order, each with the instance's value
 // where the instance sets the same name, then the instance's other
-// properties in their order.
+// properties in their order. Where both are classes, the instance's class
+// overrides the template's member by member in the same way, nested
+// classes too; otherwise the instance's property replaces the template's
+// whole.
 std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> fromTemplate,
                                              const std::vector<PropertyText>& own)
 {
@@ -47,7 +50,14 @@ std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> fromTempl
         const auto found = ownByName.find(property.name);
         if (found == ownByName.end())
             continue;
-        property.value = own[found->second].value;
+        const PropertyText& instead = own[found->second];
+        if (property.isClass && instead.isClass) {
+            property.value = instead.value;
+            property.propertyType = instead.propertyType;
+            property.members = overlaidProperties(std::move(property.members), instead.members);
+        } else {
+            property = instead;
+        }
         used[found->second] = true;
     }
     for (size_t i = 0; i < own.size(); ++i) {
@@ -119,9 +129,14 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
         if (attributeOf(element, "gid"))
             text.showsTile = true;
     }
-    text.properties = propertiesOf(objectElement);
-    if (fromTemplate)
-        text.properties = overlaidProperties(propertiesOf(fromTemplate), text.properties);
+    if (!propertiesOf(state, objectElement, text.properties))
+        return false;
+    if (fromTemplate) {
+        std::vector<PropertyText> templateProperties;
+        if (!propertiesOf(state, fromTemplate, templateProperties))
+            return false;
+        text.properties = overlaidProperties(std::move(templateProperties), text.properties);
+    }
     return true;
 }
 

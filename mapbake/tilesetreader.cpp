@@ -137,8 +137,8 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
         return true;
     PropertyList& list = tileset.tileProperties[static_cast<size_t>(id)];
     for (mxml_node_t* p = mxmlGetFirstChild(tileElement); p; p = mxmlGetNextSibling(p)) {
-        if (isElementNamed(p, "properties"))
-            readProperties(state, p, list);
+        if (isElementNamed(p, "properties") && !readProperties(state, p, list))
+            return false;
     }
     appendRef(state, nullptr, nullptr, list);
     return true;

@@ -6,7 +6,8 @@
 // the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
-// maps name them.
+// maps name them; the chest's class property gives instances classes to
+// override member by member.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@ const char kChestTemplate[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
     " <object name=\"chest\" type=\"loot\" width=\"16\" height=\"16\">\n"
     "  <properties>\n   <property name=\"gold\" type=\"int\" value=\"10\"/>\n"
+    "   <property name=\"lock\" type=\"class\" propertytype=\"Lock\">\n    <properties>\n"
+    "     <property name=\"key\" type=\"class\" propertytype=\"Key\">\n      <properties>\n"
+    "       <property name=\"color\" value=\"red\"/>\n      </properties>\n     </property>\n"
+    "     <property name=\"picks\" type=\"int\" value=\"3\"/>\n    </properties>\n   </property>\n"
     "   <property name=\"note\">two\nlines</property>\n  </properties>\n </object>\n</template>\n";
 const char kSignTemplate[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
                              " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";

@@ -94,6 +94,7 @@ MESSAGES = {
         "%s: %s has no template element with an object element inside",
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
+        "property \"%s\" holds classes nested more than %d deep",
         "%s: the map has more properties, objects or layers than a map file can hold",
         "%s: not enough memory to compress the map",
         "Unable to write %s",
