@@ -12,6 +12,7 @@
 #include "mapwriter.h"
 #include "objectreader.h"
 #include "outputfile.h"
+#include "projecttypes.h"
 #include "tilesetreader.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
@@ -204,6 +205,10 @@ void beginConversion(ConverterState& state, const std::string& inputPath)
     struct stat documentInfo {};
     if (stat(inputPath.c_str(), &documentInfo) == 0)
         recordReadFile(state.filesRead, inputPath, documentInfo);
+    // The map file never replaces the project either, and a build tool
+    // converts again when it changes.
+    if (state.project)
+        state.filesRead.push_back(state.project->file);
 }
 
 bool finishConversion(ConverterState& state, const char* outputPath)

@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "mapstream.h"
+#include "projecttypes.h"
 #include "workpool.h"
 
 namespace {
@@ -22,6 +23,7 @@ const CommandSpec kCommand = {
     {
         kJobsOption,
         {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
+        {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
 };
 
@@ -51,12 +53,17 @@ int main(int argc, char** argv)
         reportMessage("Unable to open %s\n", inputPath.c_str());
         return -1;
     }
+    ProjectTypes project;
+    const char* projectPath = optionValue(line, "--project");
+    if (projectPath && !loadProjectTypes(projectPath, project))
+        return -1;
     // The workers compress the layers while the rest of the document is
     // still being read.
     WorkPool workers;
     startWorkPool(workers, jobs);
     ConverterState state;
     state.workers = &workers;
+    state.project = projectPath ? &project : nullptr;
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
+#include "projecttypes.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -14,8 +16,10 @@ void initConverterState(ConverterState& state, const std::string& inputPath)
 {
     // The workers belong to the run, not to the document.
     WorkPool* workers = state.workers;
+    const ProjectTypes* project = state.project;
     state = ConverterState();
     state.workers = workers;
+    state.project = project;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
@@ -111,11 +115,49 @@ void appendProperties(ConverterState& state, const std::vector<PropertyText>& pr
         appendProperty(state, property, nullptr, false, list);
 }
 
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over, const ProjectTypes* types)
+{
+    std::unordered_map<std::string, size_t> overByName;
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (over[i].name)
+            overByName.emplace(over[i].name, i);
+    }
+    std::vector<bool> used(over.size(), false);
+    for (PropertyText& property : under) {
+        const auto found = property.name ? overByName.find(property.name) : overByName.end();
+        if (found == overByName.end())
+            continue;
+        const PropertyText& instead = over[found->second];
+        used[found->second] = true;
+        if (property.isClass && instead.isClass) {
+            property.value = instead.value;
+            if (instead.propertyType)
+                property.propertyType = instead.propertyType;
+            property.members = overlaidProperties(std::move(property.members), instead.members, types);
+            continue;
+        }
+        property = instead;
+        if (types && property.isClass)
+            resolveClassProperty(*types, property);
+    }
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (used[i])
+            continue;
+        under.push_back(over[i]);
+        if (types && under.back().isClass)
+            resolveClassProperty(*types, under.back());
+    }
+    return under;
+}
+
 bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
 {
     std::vector<PropertyText> properties;
     if (!collectProperties(state, propertiesElement, properties))
         return false;
+    if (state.project)
+        resolveProperties(*state.project, properties);
     appendProperties(state, properties, list);
     return true;
 }

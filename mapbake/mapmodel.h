@@ -18,6 +18,8 @@
 #include "workpool.h"
 #include "tmxdocument.h"
 
+struct ProjectTypes;
+
 // Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
 // is the terminator pair: it ends a property list, and it is also what a
 // property with a missing key or value becomes.
@@ -75,6 +77,8 @@ struct ConverterState {
     uint32_t header[kHeaderWords] = {};
     // The workers that compress the blocks; null compresses on this thread.
     WorkPool* workers = nullptr;
+    // The custom types of the editor's project (--project); null for none.
+    const ProjectTypes* project = nullptr;
     int32_t mapTileWidth = 0;
     int32_t mapTileHeight = 0;
     std::vector<TilesetRecord> tilesets;
@@ -136,9 +140,23 @@ bool collectProperties(const ConverterState& state, mxml_node_t* propertiesEleme
 // below it. Never appends the list's own terminator.
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list);
 
+// The properties of under in their order, each with the value of the
+// property of over that has the same name, then the other properties of
+// over in their order. Where both are classes, the members of over's class
+// are laid over those of under's in the same way, nested classes too;
+// otherwise over's property replaces under's whole. With types, every class
+// property that comes from over alone is resolved by its own type
+// (resolveClassProperty). This is how a template instance's properties
+// stand over its template's, and how a map's stand over a project's
+// defaults.
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over,
+                                             const ProjectTypes* types);
+
 // collectProperties and appendProperties for one properties element: the
 // refs of its "property" children, from their "name" attribute and their
-// "value" attribute, or, without one, their content as written. Never
+// "value" attribute, or, without one, their content as written, class
+// properties resolved by the project's types when there are any. Never
 // appends a terminator pair: the callers close the run. False after its
 // message.
 bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);

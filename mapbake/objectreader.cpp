@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "linetext.h"
 #include "nameddocument.h"
+#include "projecttypes.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -27,44 +27,6 @@ bool propertiesOf(const ConverterState& state, mxml_node_t* objectElement,
             return false;
     }
     return true;
-}
-
-// The template's properties in their order, each with the instance's value
-// where the instance sets the same name, then the instance's other
-// properties in their order. Where both are classes, the instance's class
-// overrides the template's member by member in the same way, nested
-// classes too; otherwise the instance's property replaces the template's
-// whole.
-std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> fromTemplate,
-                                             const std::vector<PropertyText>& own)
-{
-    std::unordered_map<std::string, size_t> ownByName;
-    for (size_t i = 0; i < own.size(); ++i) {
-        if (own[i].name)
-            ownByName.emplace(own[i].name, i);
-    }
-    std::vector<bool> used(own.size(), false);
-    for (PropertyText& property : fromTemplate) {
-        if (!property.name)
-            continue;
-        const auto found = ownByName.find(property.name);
-        if (found == ownByName.end())
-            continue;
-        const PropertyText& instead = own[found->second];
-        if (property.isClass && instead.isClass) {
-            property.value = instead.value;
-            property.propertyType = instead.propertyType;
-            property.members = overlaidProperties(std::move(property.members), instead.members);
-        } else {
-            property = instead;
-        }
-        used[found->second] = true;
-    }
-    for (size_t i = 0; i < own.size(); ++i) {
-        if (!used[i])
-            fromTemplate.push_back(own[i]);
-    }
-    return fromTemplate;
 }
 
 // The object element of the template file that source names, relative to
@@ -135,8 +97,10 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
         std::vector<PropertyText> templateProperties;
         if (!propertiesOf(state, fromTemplate, templateProperties))
             return false;
-        text.properties = overlaidProperties(std::move(templateProperties), text.properties);
+        text.properties = overlaidProperties(std::move(templateProperties), text.properties, nullptr);
     }
+    if (state.project)
+        resolveObjectProperties(*state.project, text.type, text.properties);
     return true;
 }
 

@@ -7,7 +7,8 @@
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
 // maps name them; the chest's class property gives instances classes to
-// override member by member.
+// override member by member. Every other input is converted with a project
+// of custom types (--project), whose classes fill in members.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "inputs.h"
 #include "mapfilereader.h"
 #include "mapstream.h"
+#include "projecttypes.h"
 #include "walkcompare.h"
 
 namespace {
@@ -42,6 +44,17 @@ const char kChestTemplate[] =
 const char kSignTemplate[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
                              " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";
 
+const char kProject[] = R"({"propertyTypes": [
+  {"id": 1, "name": "Key", "type": "class", "members": [
+    {"name": "color", "type": "string", "value": "grey"},
+    {"name": "teeth", "type": "int", "value": 3}]},
+  {"id": 2, "name": "Lock", "type": "class", "members": [
+    {"name": "key", "type": "class", "propertyType": "Key", "value": {"teeth": 5}},
+    {"name": "picks", "type": "int", "value": 1}]},
+  {"id": 3, "name": "loot", "type": "class", "useAs": ["object"], "members": [
+    {"name": "gold", "type": "int", "value": 1},
+    {"name": "lock", "type": "class", "propertyType": "Lock", "value": {}}]}]})";
+
 void writeFile(const std::string& path, const char* text)
 {
     if (FILE* file = std::fopen(path.c_str(), "w")) {
@@ -59,9 +72,22 @@ std::string inputPath()
         mkdir((folder + "/templates").c_str(), 0755);
         writeFile(folder + "/chest.tx", kChestTemplate);
         writeFile(folder + "/templates/sign.tx", kSignTemplate);
+        writeFile(folder + "/types.tiled-project", kProject);
         return folder + "/fuzz.tmx";
     }();
     return path;
+}
+
+const ProjectTypes* projectTypes()
+{
+    static ProjectTypes types;
+    static const bool loaded = [] {
+        const std::string map = inputPath();
+        return loadProjectTypes(map.substr(0, map.rfind('/')) + "/types.tiled-project", types);
+    }();
+    if (!loaded)
+        std::abort();
+    return &types;
 }
 
 std::string outputPath()
@@ -103,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
+    const ProjectTypes* project = size % 2 == 1 ? projectTypes() : nullptr;
     ConverterState streamed;
+    streamed.project = project;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -114,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!mapElement)
             std::abort();
         ConverterState tree;
+        tree.project = project;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
         if (treeOk != load.ok || !walkDifference(tree, streamed).empty())
