@@ -159,7 +159,10 @@ bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, Prope
     if (state.project)
         resolveProperties(*state.project, properties);
     appendProperties(state, properties, list);
-    return true;
+    if (propertiesFitMapFile(state))
+        return true;
+    reportTooLargeForMapFile(state);
+    return false;
 }
 
 namespace {
@@ -187,6 +190,16 @@ void reportMapWarning(const ConverterState& state, const char* format, ...)
     va_start(args, format);
     reportMapLine(state, "warning: ", format, args);
     va_end(args);
+}
+
+bool propertiesFitMapFile(const ConverterState& state)
+{
+    return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize;
+}
+
+void reportTooLargeForMapFile(const ConverterState& state)
+{
+    reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
 }
 
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,

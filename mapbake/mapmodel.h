@@ -177,6 +177,15 @@ void reportMapError(const ConverterState& state, const char* format, ...)
 void reportMapWarning(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Whether the string pool and the ref table still fit the map file's
+// 32-bit lengths.
+bool propertiesFitMapFile(const ConverterState& state);
+
+// "the map has more properties, objects or layers than a map file can
+// hold": the writer's refusal, and the readers' once the properties alone
+// are too many, before they take more memory.
+void reportTooLargeForMapFile(const ConverterState& state);
+
 // Reads a number attribute that the map needs into value; false after the
 // message "<what> has no "<attribute>" attribute" when it is missing.
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,

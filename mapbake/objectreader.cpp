@@ -141,5 +141,8 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
     if (text.type)
         appendRef(state, "TYPE", text.type, object.properties);
     appendRef(state, nullptr, nullptr, object.properties);
-    return true;
+    if (propertiesFitMapFile(state))
+        return true;
+    reportTooLargeForMapFile(state);
+    return false;
 }
