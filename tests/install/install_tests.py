@@ -94,7 +94,7 @@ MESSAGES = {
         "%s: %s has no template element with an object element inside",
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
-        "property \"%s\" holds classes nested more than %d deep",
+        "%s: property \"%s\" holds classes nested more than %d deep",
         "%s: the project cannot be opened: %s",
         "%s: the project is not a regular file",
         "%s: the project is not JSON: %s",
