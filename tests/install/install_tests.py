@@ -20,10 +20,13 @@ BINDIR = os.environ.get("WIMBEL_BINDIR", "bin")
 LIBDIR = os.environ.get("WIMBEL_LIBDIR", "lib")
 INCLUDEDIR = os.environ.get("WIMBEL_INCLUDEDIR", "include")
 MANDIR = os.environ.get("WIMBEL_MANDIR", "share/man")
+DATADIR = os.environ.get("WIMBEL_DATADIR", "share")
 CC = os.environ.get("WIMBEL_CC", "cc")
 SANITIZE = os.environ.get("WIMBEL_SANITIZE", "0") == "1"
 
 PROGRAMS = ["mapbake", "kvpack", "dirpack", "spritebuild", "posebox", "wimbel-inspect"]
+# The Tiled editor extension, as data for users to copy into the editor.
+EXTENSION = os.path.join(DATADIR, "wimbel", "tiled", "wimbel.js")
 
 # The messages of the options every program shares.
 OPTION_MESSAGES = [
@@ -335,6 +338,7 @@ class InstalledTree(unittest.TestCase):
                      os.path.join(LIBDIR, "pkgconfig", "wimbel.pc")]
         expected += [os.path.join(LIBDIR, "cmake", "wimbel", name) for name in
                      ("wimbelConfig.cmake", "wimbelConfigVersion.cmake", "wimbelFunctions.cmake")]
+        expected.append(EXTENSION)
         for relative in expected:
             with self.subTest(relative):
                 self.assertTrue(os.path.isfile(self.installed(relative)), relative)
@@ -516,8 +520,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), VERSION)
         self.assertNotEqual(self.field("Maintainer"), "")
         self.assertNotEqual(self.field("Description"), "")
-        # What building on the included library needs besides the package.
-        self.assertEqual(self.field("Suggests"), "libsdl2-dev, libsdl2-image-dev, pkg-config")
+        # What building on the included library and the editor extension
+        # need besides the package.
+        self.assertEqual(self.field("Suggests"),
+                         "libsdl2-dev, libsdl2-image-dev, pkg-config, tiled")
 
     def test_depends_names_the_runtime_packages_the_programs_load(self):
         # "libmxml1 (>= 3.0), zlib1g (>= 1:1.2.0) | foo" gives libmxml1, zlib1g, foo.
@@ -536,7 +542,7 @@ class DebianPackage(unittest.TestCase):
         expected = [f"/usr/{BINDIR}/{p}" for p in PROGRAMS]
         expected += [f"/usr/{MANDIR}/man1/{p}.1.gz" for p in PROGRAMS]
         expected += [f"/usr/{LIBDIR}/libwimbel.a", f"/usr/{INCLUDEDIR}/wimbel.h",
-                     f"/usr/{LIBDIR}/pkgconfig/wimbel.pc"]
+                     f"/usr/{LIBDIR}/pkgconfig/wimbel.pc", f"/usr/{EXTENSION}"]
         for path in expected:
             with self.subTest(path):
                 self.assertIn(path, paths)
