@@ -93,17 +93,19 @@ echo "7 refs" >&2
 exit 0
 """
 
-# Opens nothing itself: once the window shows a map, exports it through the
-# format and to the file named in export-request.txt (format, then target),
-# and writes export-done.txt with the text the export returned.
+# Once the window shows the map named on the first line of
+# export-request.txt, exports it through the format and to the file named on
+# the next two lines, as "Export As" does, and writes export-done.txt with
+# the text the export returned.
 WINDOW_DRIVER = """
 tiled.activeAssetChanged.connect(function(asset) {
-  if (!asset || !asset.isTileMap)
-    return;
   const request = new TextFile(tiled.extensionsPath + "/export-request.txt", TextFile.ReadOnly);
+  const source = request.readLine();
   const format = request.readLine();
   const target = request.readLine();
   request.close();
+  if (!asset || asset.fileName !== source)
+    return;
   const error = tiled.mapFormat(format).write(asset, target);
   const done = new TextFile(tiled.extensionsPath + "/export-done.txt", TextFile.WriteOnly);
   done.write(error || "");
@@ -175,30 +177,49 @@ class EditorCase(unittest.TestCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               timeout=120)
 
-    def export_in_window(self, form, source, target, **environment):
-        """Opens SOURCE in the editor's window and exports it as the window's
-        "Export As" does; gives the export's error text."""
+    def export_in_window(self, project, form, source, target):
+        """Opens PROJECT in the editor's window and, once the editor has
+        recorded it, hands SOURCE to that window the way a second start of
+        the editor does; the window exports it as "Export As" does. Gives
+        the export's error text."""
         write(os.path.join(self.extensions, "driver.js"), WINDOW_DRIVER)
-        write(os.path.join(self.extensions, "export-request.txt"), f"{form}\n{target}\n")
+        write(os.path.join(self.extensions, "export-request.txt"),
+              f"{source}\n{form}\n{target}\n")
+        settings = os.path.join(self.settings, "config", "mapeditor.org", "tiled.conf")
         done = os.path.join(self.extensions, "export-done.txt")
-        editor = subprocess.Popen([TILED, "--new-instance", source], env=dict(self.environment, **environment),
+
+        def wait_for(what, ready):
+            deadline = time.monotonic() + 60
+            while not ready():
+                self.assertIsNone(window.poll(), f"the editor ended before {what}")
+                self.assertLess(time.monotonic(), deadline, f"the editor took 60 s for {what}")
+                time.sleep(0.05)
+
+        def project_recorded():
+            if not os.path.exists(settings):
+                return False
+            with open(settings, encoding="utf-8", errors="replace") as file:
+                return "LastSession=" in file.read()
+
+        window = subprocess.Popen([TILED, project], env=self.environment,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.monotonic() + 60
-            while not os.path.exists(done) and time.monotonic() < deadline:
-                time.sleep(0.05)
-                self.assertIsNone(editor.poll(), "the editor ended before it exported")
-            self.assertTrue(os.path.exists(done), "the editor did not export within 60 s")
+            wait_for("opening the project", project_recorded)
+            handed = subprocess.run([TILED, source], env=self.environment,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    timeout=60)
+            self.assertEqual(handed.returncode, 0, handed.stdout)
+            wait_for("the export", lambda: os.path.exists(done))
             # The driver commits the file whole, so it is complete once there.
             with open(done, encoding="utf-8") as file:
                 return file.read()
         finally:
-            editor.terminate()
+            window.terminate()
             try:
-                editor.wait(10)
+                window.wait(10)
             except subprocess.TimeoutExpired:
-                editor.kill()
-                editor.wait()
+                window.kill()
+                window.wait()
 
     def as_saved(self, source):
         """The map as the editor saves it, in the scratch directory."""
@@ -381,20 +402,15 @@ class Arguments(EditorCase):
                                  [self.source + ": warning: recorded"])
 
     def test_the_project_open_in_the_window_is_passed(self):
-        # The editor records the session it runs in; a project's session
-        # lies beside the project file. Qt writes the letters beyond ASCII
-        # of the path as \\x escapes.
+        # The editor writes the project's path into its settings, the
+        # letters beyond ASCII escaped.
         project = self.path("spiel ä", "world.tiled-project")
         write(project, '{"folders": ["."], "propertyTypes": []}\n')
-        write(os.path.join(self.settings, "config", "mapeditor.org", "tiled.conf"),
-              "[Project]\nLastSession=" + os.path.join(self.scratch, "spiel \\xe4",
-                                                       "world.tiled-session") + "\n")
-        error = self.export_in_window("wimbel", self.source, self.target)
-        self.assertEqual(error, "")
+        self.assertEqual(self.export_in_window(project, "wimbel", self.source, self.target), "")
         recorded, hidden, existed, target = self.recorded()
         self.assertEqual((recorded, target), (["--project", project], self.target))
         self.check_hidden_map(hidden, existed)
-        # On the command line no project is open, whatever the last window had.
+        # On the command line no project is open, whatever the window had.
         result = self.export("wimbel", self.source, self.target)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded()[0], [])
@@ -404,9 +420,7 @@ class Arguments(EditorCase):
         del self.environment["WIMBEL_MAPBAKE"]
         project = self.path("game", "world.tiled-project")
         write(project, '{"folders": ["."], "propertyTypes": []}\n')
-        write(os.path.join(self.settings, "config", "mapeditor.org", "tiled.conf"),
-              "[Project]\nLastSession=" + self.path("game", "world.tiled-session") + "\n")
-        self.assertEqual(self.export_in_window("wimbel", self.source, self.target), "")
+        self.assertEqual(self.export_in_window(project, "wimbel", self.source, self.target), "")
         expected = mapbake("--project", project, self.source, self.path("expected.wmap"))
         self.assertEqual(expected.returncode, 0, expected.stderr)
         self.assertEqual(read_bytes(self.target), read_bytes(self.path("expected.wmap")))
