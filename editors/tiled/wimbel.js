@@ -122,6 +122,18 @@ function hiddenMapPath(target) {
                             "." + FileInfo.fileName(target) + "-" + unique + ".tmx");
 }
 
+// Gives an error text, or "" once the map is written. The editor's writer
+// throws when the file cannot be opened, e.g. in a folder that is not there.
+function writeHiddenMap(map, hiddenMap, target) {
+  let error;
+  try {
+    error = tiled.mapFormat("tmx").write(map, hiddenMap);
+  } catch (e) {
+    error = e.message;
+  }
+  return error ? "cannot write the map for mapbake beside " + target + ": " + error : "";
+}
+
 function report(text) {
   tiled.warn(text);
   if (onCommandLine())
@@ -161,11 +173,8 @@ function exportMap(format, map, target) {
 
   let result;
   try {
-    const written = tiled.mapFormat("tmx").write(map, hiddenMap);
-    if (written)
-      result = {error: "cannot write the map beside " + target + ": " + written};
-    else
-      result = runMapbake(options, hiddenMap, target);
+    const error = writeHiddenMap(map, hiddenMap, target);
+    result = error ? {error: error} : runMapbake(options, hiddenMap, target);
   } finally {
     if (File.exists(hiddenMap))
       File.remove(hiddenMap);

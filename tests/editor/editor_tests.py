@@ -327,28 +327,31 @@ class Failures(EditorCase):
                 else:
                     self.assertOnly(folder, [])
 
-    def test_a_missing_mapbake_fails_the_export_naming_what_was_looked_for(self):
+    def test_an_export_that_cannot_run_mapbake_fails_naming_why(self):
         empty = self.path("no-programs")
         os.makedirs(empty)
         missing = self.path("not here", "mapbake")
-        # (case, environment, message)
+        # (case, environment, target below the case's folder, message)
         cases = [
-            ("WIMBEL_MAPBAKE names nothing", {"WIMBEL_MAPBAKE": missing},
+            ("WIMBEL_MAPBAKE names nothing", {"WIMBEL_MAPBAKE": missing}, "harbor.wmap",
              f'cannot run mapbake: WIMBEL_MAPBAKE names "{missing}", which is not a program '
              "that can be started"),
-            ("not on PATH", {"PATH": empty},
+            ("not on PATH", {"PATH": empty}, "harbor.wmap",
              f"cannot run mapbake: it is not on PATH ({empty}); install it, or name the "
              "program in WIMBEL_MAPBAKE"),
+            ("no folder for the target", {}, "missing/harbor.wmap",
+             "cannot write the map for mapbake beside {target}: Could not open file for "
+             "writing."),
         ]
         source = os.path.join(SOURCE, "examples", "mapbake", "harbor.tmx")
-        for case, environment, message in cases:
+        for case, environment, below, message in cases:
             with self.subTest(case):
                 folder = self.path("out-" + case.replace(" ", "-"))
                 os.makedirs(folder)
-                result = self.export("wimbel", source, os.path.join(folder, "harbor.wmap"),
-                                     **environment)
+                target = os.path.join(folder, below)
+                result = self.export("wimbel", source, target, **environment)
                 self.assertNotEqual(result.returncode, 0)
-                self.assertEqual(editor_lines(result.stderr), [message])
+                self.assertEqual(editor_lines(result.stderr), [message.format(target=target)])
                 self.assertOnly(folder, [])
 
 
