@@ -12,6 +12,7 @@ status 77, which CTest counts as skipped).
 CTest passes the build and source directories in WIMBEL_* environment
 variables (tests/editor/CMakeLists.txt)."""
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -94,18 +95,25 @@ exit 0
 """
 
 # Once the window shows the map named on the first line of
-# export-request.txt, exports it through the format and to the file named on
-# the next two lines, as "Export As" does, and writes export-done.txt with
-# the text the export returned.
+# export-request.txt, sets the map properties of the lines after the third
+# (name, then value) as an author's unsaved edit, exports the map through
+# the format and to the file named on the second and third lines, as
+# "Export As" does, and writes export-done.txt with the text the export
+# returned.
 WINDOW_DRIVER = """
 tiled.activeAssetChanged.connect(function(asset) {
   const request = new TextFile(tiled.extensionsPath + "/export-request.txt", TextFile.ReadOnly);
   const source = request.readLine();
   const format = request.readLine();
   const target = request.readLine();
+  const edits = [];
+  while (!request.atEof)
+    edits.push(request.readLine());
   request.close();
   if (!asset || asset.fileName !== source)
     return;
+  for (let i = 0; i + 1 < edits.length; i += 2)
+    asset.setProperty(edits[i], edits[i + 1]);
   const error = tiled.mapFormat(format).write(asset, target);
   const done = new TextFile(tiled.extensionsPath + "/export-done.txt", TextFile.WriteOnly);
   done.write(error || "");
@@ -177,14 +185,16 @@ class EditorCase(unittest.TestCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               timeout=120)
 
-    def export_in_window(self, project, form, source, target):
-        """Opens PROJECT in the editor's window and, once the editor has
-        recorded it, hands SOURCE to that window the way a second start of
-        the editor does; the window exports it as "Export As" does. Gives
-        the export's error text."""
+    def export_in_window(self, project, form, source, target, edits=()):
+        """Opens PROJECT (when given) in the editor's window and, once the
+        editor has recorded it, hands SOURCE to that window the way a second
+        start of the editor does; the window sets the map properties EDITS
+        ((name, value) pairs) without saving and exports the map as "Export
+        As" does. Gives the export's error text."""
         write(os.path.join(self.extensions, "driver.js"), WINDOW_DRIVER)
         write(os.path.join(self.extensions, "export-request.txt"),
-              f"{source}\n{form}\n{target}\n")
+              "".join(line + "\n" for line in
+                      [source, form, target] + [part for edit in edits for part in edit]))
         settings = os.path.join(self.settings, "config", "mapeditor.org", "tiled.conf")
         done = os.path.join(self.extensions, "export-done.txt")
 
@@ -201,14 +211,15 @@ class EditorCase(unittest.TestCase):
             with open(settings, encoding="utf-8", errors="replace") as file:
                 return "LastSession=" in file.read()
 
-        window = subprocess.Popen([TILED, project], env=self.environment,
+        window = subprocess.Popen([TILED, project or source], env=self.environment,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wait_for("opening the project", project_recorded)
-            handed = subprocess.run([TILED, source], env=self.environment,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                    timeout=60)
-            self.assertEqual(handed.returncode, 0, handed.stdout)
+            if project:
+                wait_for("opening the project", project_recorded)
+                handed = subprocess.run([TILED, source], env=self.environment,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, timeout=60)
+                self.assertEqual(handed.returncode, 0, handed.stdout)
             wait_for("the export", lambda: os.path.exists(done))
             # The driver commits the file whole, so it is complete once there.
             with open(done, encoding="utf-8") as file:
@@ -282,6 +293,26 @@ class Exports(EditorCase):
         self.assertTrue(warnings and all(w.startswith(relative + ": warning: ") for w in warnings))
         self.assertEqual(editor_lines(result.stderr), warnings)
         self.assertOnly(folder, ["kärte 1.wmap"])
+
+    def test_an_export_from_the_window_converts_the_map_as_edited(self):
+        os.makedirs(self.path("maps"))
+        fixtures = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor")
+        for name in ("layers-csv.tmx", "terrain.png"):
+            shutil.copy(os.path.join(fixtures, name), self.path("maps"))
+        source = self.path("maps", "layers-csv.tmx")
+        saved = read_bytes(source)
+        os.makedirs(self.path("out"))
+        target = self.path("out", "layers.wmap")
+        edits = [("title", "edited"), ("weather", "rain")]
+        self.assertEqual(self.export_in_window(None, "wimbel", source, target, edits), "")
+        inspected = subprocess.run([os.path.join(BIN, "wimbel-inspect"), "--json", target],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(inspected.returncode, 0, inspected.stderr)
+        properties = json.loads(inspected.stdout)["properties"]
+        self.assertEqual(properties[:2], [["title", "edited"], ["weather", "rain"]])
+        # The export leaves the map file as it was saved.
+        self.assertEqual(read_bytes(source), saved)
+        self.assertOnly(self.path("out"), ["layers.wmap"])
 
     @unittest.skipUnless(mapbake_supports("--split-mixed-layers"),
                          "this mapbake has no --split-mixed-layers")
