@@ -437,8 +437,9 @@ class Arguments(EditorCase):
 
     def test_the_project_open_in_the_window_is_passed(self):
         # The editor writes the project's path into its settings, the
-        # letters beyond ASCII escaped.
-        project = self.path("spiel ä", "world.tiled-project")
+        # letters beyond ASCII escaped (and a hex digit after one), the
+        # whole quoted when it holds a comma.
+        project = self.path("spiel öa €1, zwei", "world.tiled-project")
         write(project, '{"folders": ["."], "propertyTypes": []}\n')
         self.assertEqual(self.export_in_window(project, "wimbel", self.source, self.target), "")
         recorded, hidden, existed, target = self.recorded()
