@@ -66,9 +66,9 @@ function mapName(map) {
   return "the unsaved map";
 }
 
-// The editor records the session it runs in; a project's session lies beside
-// the project file under the same name. The settings file is plain INI as Qt
-// writes it, with backslash escapes in quoted values.
+// One value of the editor's settings file: INI as Qt writes it, a value
+// quoted when it holds a comma or semicolon, letters beyond ASCII as \x
+// escapes.
 function settingsValue(text, section, key) {
   let inSection = false;
   for (const line of text.split(/\r?\n/)) {
@@ -90,6 +90,10 @@ function settingsValue(text, section, key) {
   return "";
 }
 
+// The project open in the window, or "". The editor offers scripts no call
+// for it, but records in its settings the session it runs in, and a
+// project's session lies beside the project file under the same name. An
+// export from the command line has no project open.
 function openProject() {
   if (onCommandLine())
     return "";
@@ -182,11 +186,13 @@ function exportMap(format, map, target) {
 
   if (result.error === undefined) {
     // mapbake names the file it read; the user knows that file as the map.
-    const lines = result.lines.map(line => line.split(hiddenMap).join(name));
-    const warnings = lines.filter(line => line.includes(": warning: "));
-    // The count of property refs is a progress note, not news for the author.
-    const refusal = lines.filter(line => !warnings.includes(line) && !/^\d+ refs$/.test(line));
-    warnings.forEach(report);
+    const refusal = [];
+    for (const line of result.lines.map(line => line.split(hiddenMap).join(name))) {
+      if (line.includes(": warning: "))
+        report(line);
+      else if (!/^\d+ refs$/.test(line))  // a progress note, not news for the author
+        refusal.push(line);
+    }
     if (result.status === 0)
       return "";
     result.error = refusal.length > 0 ? refusal.join("\n")
