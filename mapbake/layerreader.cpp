@@ -98,6 +98,16 @@ bool bindToTileset(const ConverterState& state, const char* what, std::vector<ui
     return true;
 }
 
+// The tileset as messages name it: tileset "name", or without a name its
+// place among the map's tilesets (tileset 2).
+std::string tilesetForMessage(const ConverterState& state, int32_t index)
+{
+    const std::string& name = state.tilesets[static_cast<size_t>(index)].name;
+    if (name.empty())
+        return "tileset " + std::to_string(index + 1);
+    return "tileset \"" + escapedText(name) + "\"";
+}
+
 // The tilesets of a mixed layer as its warning names them: tileset "a",
 // tileset "b" and tileset "c"; a tileset without a name by its place among
 // the map's tilesets (tileset 2).
@@ -107,13 +117,7 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
     for (size_t i = 0; i < found.size(); ++i) {
         if (i > 0)
             names += i + 1 == found.size() ? " and " : ", ";
-        const int32_t index = found[i];
-        if (index < 0)
-            names += "no tileset";
-        else if (state.tilesets[static_cast<size_t>(index)].name.empty())
-            names += "tileset " + std::to_string(index + 1);
-        else
-            names += "tileset \"" + escapedText(state.tilesets[static_cast<size_t>(index)].name) + "\"";
+        names += found[i] < 0 ? std::string("no tileset") : tilesetForMessage(state, found[i]);
     }
     return names;
 }
@@ -172,6 +176,24 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
             readProperties(state, child, layer.properties);
     }
     appendRef(state, nullptr, nullptr, layer.properties);
+}
+
+// The first layer bound to a collection of images says once which of its
+// tiles' properties no tile property table holds.
+void warnOfCollectionLoss(ConverterState& state, const char* what, int32_t tilesetIndex)
+{
+    if (tilesetIndex < 0)
+        return;
+    TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+    if (tileset.tilesBeyondCount == 0 || tileset.lossReported)
+        return;
+    tileset.lossReported = true;
+    reportMapWarning(state,
+                     "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
+                     "%s with a higher id are not carried (the first is tile %d)",
+                     what, tilesetForMessage(state, tilesetIndex).c_str(), tileset.tileCount,
+                     tileset.tilesBeyondCount, tileset.tilesBeyondCount == 1 ? "tile" : "tiles",
+                     tileset.firstTileBeyondCount);
 }
 
 }  // namespace
@@ -267,6 +289,7 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
                          "one tileset, so it is stored without one and its tiles lose their "
                          "properties; in the editor, give each tileset's tiles a layer of their own",
                          what, tilesetNames(state, found).c_str());
+    warnOfCollectionLoss(state, what, tilesetIndex);
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
     return true;
 }

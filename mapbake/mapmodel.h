@@ -55,9 +55,18 @@ struct TilesetRecord {
     int32_t firstGid = 0;
     int32_t tileWidth = 0;
     int32_t tileHeight = 0;
-    int32_t tileCount = 0;                     // from the image; 0 until an image has been read
-    std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
-    std::string name;                          // the tileset's "name", for messages only
+    // From the image; for a collection of images, its "tilecount" or, without
+    // one, its highest tile id + 1. 0 until either is known.
+    int32_t tileCount = 0;
+    std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
+    std::string name;                          // the tileset's "name"
+    bool collection = false;                   // no image of its own: each tile has its own
+    // Tiles of a collection whose ids lie at or beyond tileCount and that
+    // have properties, which no tile property table holds; the first of
+    // them, and whether a layer bound to the tileset has said so.
+    size_t tilesBeyondCount = 0;
+    int32_t firstTileBeyondCount = -1;
+    bool lossReported = false;
 };
 
 struct ObjectRecord {

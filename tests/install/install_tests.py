@@ -62,7 +62,6 @@ MESSAGES = {
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" cannot be opened: %s",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a regular file",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a PNG image",
-        "%s: warning: %s is a collection of images; its tiles' properties are not carried",
         "%s: the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the editor's map properties to make it fixed-size",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
@@ -82,6 +81,8 @@ MESSAGES = {
         "%s mixes tiles of %s; a map file binds a layer to one tileset, so it is "
         "stored without one and its tiles lose their properties; in the editor, give each "
         "tileset's tiles a layer of their own",
+        "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
+        "%s with a higher id are not carried (the first is tile %d)",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
         "are stored unflipped (the first at column %zu, row %zu)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "

@@ -142,15 +142,16 @@ TEST(MapbakeTilesets, TileCountAndTileLists)
     ASSERT_EQ(s.tilesets.size(), 3u);
     EXPECT_EQ(s.tilesets[0].tileCount, 6);
     EXPECT_EQ(s.tilesets[1].tileCount, 2);  // 2500 / 32 / 32, dropping each remainder
-    EXPECT_EQ(s.tilesets[2].tileCount, 0);
-    EXPECT_TRUE(s.tilesets[2].tileProperties.empty());
+    // A collection of images without a "tilecount": its highest id + 1.
+    EXPECT_EQ(s.tilesets[2].tileCount, 1);
+    ASSERT_EQ(s.tilesets[2].tileProperties.size(), 1u);
     const auto& tiles = s.tilesets[0].tileProperties;
     EXPECT_TRUE(tiles[0].indices.empty());  // its tile element came before the image
     EXPECT_EQ(run(s, tiles[1]), (std::vector<std::string>{"a=1", "b=2"}));
     EXPECT_EQ(tiles[1].indices.size(), 5u);  // two runs; the file shows the first
     ASSERT_EQ(tiles[2].indices.size(), 1u);  // a lone terminator pair
     EXPECT_EQ(s.refs[size_t(tiles[2].indices[0])].keyOffset, 0xFFFFFFFFu);
-    EXPECT_EQ(s.refs.size(), 8u);  // with the map's two; nothing of the ignored tiles
+    EXPECT_EQ(s.refs.size(), 9u);  // with the map's two; nothing of the ignored tiles
 }
 
 TEST(MapbakeLayers, BoundToTheTilesetOfTheirFirstTile)

@@ -1,0 +1,199 @@
+// Collections of images, whose layers carry their tiles' properties, and
+// the tilesets of the early editor, read as collections. Every converted
+// file is decoded with the map reader.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "formatcheck.h"
+#include "mapfilereader.h"
+#include "testsupport.h"
+
+namespace {
+
+std::string editorFixture(const std::string& name)
+{
+    return sourcePath("tests/mapbake/fixtures/editor/" + name);
+}
+
+struct Converted {
+    RunResult run;
+    Bytes file;
+    DecodedMap map;
+};
+
+// Converts input with options into dir and decodes the file, which must be
+// well formed.
+Converted convert(const TempDir& dir, const std::string& input, std::vector<std::string> options = {})
+{
+    Converted c;
+    const std::string output = dir.file("out.wmap");
+    options.push_back(input);
+    options.push_back(output);
+    c.run = runProgram(programPath("mapbake"), options);
+    EXPECT_EQ(c.run.status, 0) << input << ": " << c.run.err;
+    if (c.run.status != 0)
+        return c;
+    c.file = readBytes(output);
+    c.map = expectWellFormed(c.file, decodeMapFile);
+    return c;
+}
+
+// The warnings of a run, each without the "<input>: warning: " before it.
+std::vector<std::string> warningsOf(const RunResult& r, const std::string& input)
+{
+    std::vector<std::string> warnings;
+    std::istringstream lines(r.err);
+    const std::string prefix = input + ": warning: ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            warnings.push_back(line.substr(prefix.size()));
+    }
+    return warnings;
+}
+
+// What one layer of a map file should hold: its list, its tiles, and its
+// tile property table (its size, and the lists of the tiles that have
+// properties; every other tile's list is empty).
+struct ExpectedLayer {
+    MapPropertyList list;
+    std::vector<uint32_t> tiles;
+    uint32_t tileCount;
+    std::map<uint32_t, MapPropertyList> tileLists;
+};
+
+void expectLayers(const DecodedMap& map, const std::vector<ExpectedLayer>& layers)
+{
+    ASSERT_EQ(map.layers.size(), layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        const MapLayer& layer = map.layers[i];
+        EXPECT_EQ(mapPropertyList(map, layer.propertiesRef), layers[i].list);
+        EXPECT_EQ(layer.tiles, layers[i].tiles);
+        ASSERT_EQ(layer.tileCount, layers[i].tileCount);
+        ASSERT_EQ(layer.tileProperties.size(), layers[i].tileCount);
+        for (uint32_t id = 0; id < layer.tileCount; ++id) {
+            const auto found = layers[i].tileLists.find(id);
+            EXPECT_EQ(mapPropertyList(map, layer.tileProperties[id]),
+                      found == layers[i].tileLists.end() ? MapPropertyList() : found->second)
+                << "tile " << id;
+        }
+    }
+}
+
+const MapPropertyList kBarrel = {{"kind", "barrel"}};
+
+}  // namespace
+
+// A collection of images used by a layer gives the layer a tile property
+// table of its "tilecount" with its tiles' properties. Only a tile that
+// lies beyond the count and has properties is lost, said once by the first
+// layer that uses its collection; a collection no layer uses warns of
+// nothing.
+TEST(MapbakeCollections, EditorCollectionsCarryTheirTileProperties)
+{
+    const std::string input = editorFixture("collection.tmx");
+    TempDir dir;
+    const Converted out = convert(dir, input);
+    EXPECT_EQ(warningsOf(out.run, input),
+              (std::vector<std::string>{"layer \"lights\" uses tileset \"lamps\", a collection of images "
+                                        "with a tile count of 2; the properties of 1 tile with a higher "
+                                        "id are not carried (the first is tile 2)"}));
+    expectLayers(out.map, {
+                              {{{"NAME", "things"}}, {0, 2, 1}, 3, {{0, kBarrel}, {2, {{"kind", "crate"}}}}},
+                              {{{"NAME", "lights"}}, {0, 2, 0}, 2, {}},
+                          });
+}
+
+// The tile count of a collection: its "tilecount", or without one its
+// highest tile id + 1; tiles beyond it lose their properties with one
+// warning however many layers use the collection, tiles without
+// properties lose nothing, and a count beyond a tileset's limit is refused.
+TEST(MapbakeCollections, TileCountAndWhatIsLost)
+{
+    const std::string tile0 = "<tile id=\"0\"><properties><property name=\"a\" value=\"0\"/></properties>"
+                              "<image source=\"a.png\"/></tile>";
+    const std::string tile5 = "<tile id=\"5\"><properties><property name=\"b\" value=\"5\"/></properties>"
+                              "<image source=\"b.png\"/></tile>";
+    const std::string bare5 = "<tile id=\"5\"><image source=\"b.png\"/></tile>";
+    const std::string layers = "<layer name=\"x\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,6</data></layer>"
+                               "<layer name=\"y\" width=\"2\" height=\"1\"><data encoding=\"csv\">6,1</data></layer>";
+    const std::string lost5 = "layer \"x\" uses tileset \"c\", a collection of images with a tile count of "
+                              "2; the properties of 1 tile with a higher id are not carried (the first is "
+                              "tile 5)";
+    const struct {
+        std::string attributes, tiles;
+        int status;
+        uint32_t tileCount;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"tilecount=\"2\"", tile0 + tile5, 0, 2, {lost5}},
+        {"tilecount=\"2\"", tile0 + bare5, 0, 2, {}},
+        {"", tile5 + tile0, 0, 6, {}},
+        {"tilecount=\"-3\"", tile0 + tile5, 0, 6, {}},
+        {"tilecount=\"7\"", tile0 + tile5, 0, 7, {}},
+        {"tilecount=\"16777217\"", tile0, 255, 0, {}},
+        {"", "<tile id=\"2147483647\"/>", 255, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes + c.tiles);
+        TempDir dir;
+        writeText(dir.file("map.tmx"),
+                  "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
+                  "<tileset firstgid=\"1\" name=\"c\" tilewidth=\"16\" tileheight=\"16\" " +
+                      c.attributes + ">" + c.tiles + "</tileset>" + layers + "</map>\n");
+        if (c.status != 0) {
+            const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has " +
+                                 (c.attributes.empty() ? "2147483647" : "16777217") +
+                                 " tiles, more than the 16777216 a tileset may have\n");
+            EXPECT_FALSE(pathExists(dir.file("out.wmap")));
+            continue;
+        }
+        const Converted out = convert(dir, dir.file("map.tmx"));
+        EXPECT_EQ(warningsOf(out.run, dir.file("map.tmx")), c.warnings);
+        ASSERT_EQ(out.map.layers.size(), 2u);
+        for (const MapLayer& layer : out.map.layers) {
+            ASSERT_EQ(layer.tileCount, c.tileCount);
+            EXPECT_EQ(mapPropertyList(out.map, layer.tileProperties[0]), (MapPropertyList{{"a", "0"}}));
+            if (c.tileCount > 5) {
+                EXPECT_EQ(mapPropertyList(out.map, layer.tileProperties[5]), (MapPropertyList{{"b", "5"}}));
+            }
+        }
+    }
+}
+
+// A tileset of the early editor, with no tile size and each tile with its
+// own image, reads as a collection of images: its layers are bound to it
+// with its tile properties and take the map's tile height. A tileset with
+// an image of its own still needs its tile size, which divides the image.
+TEST(MapbakeCollections, EarlyTilesetsWithoutATileSize)
+{
+    const std::string early = "<tileset firstgid=\"1\" name=\"old\">"
+                              "<tile id=\"0\"><image width=\"16\" height=\"24\" source=\"a.png\"/></tile>"
+                              "<tile id=\"3\"><properties><property name=\"k\" value=\"v\"/></properties>"
+                              "<image width=\"32\" height=\"8\" source=\"b.png\"/></tile></tileset>";
+    const std::string layer = "<layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">4,1</data></layer>";
+    for (const char* orientation : {"orthogonal", "isometric"}) {
+        SCOPED_TRACE(orientation);
+        TempDir dir;
+        writeText(dir.file("map.tmx"), std::string("<?xml version=\"1.0\"?>\n<map orientation=\"") + orientation +
+                                           "\" tilewidth=\"32\" tileheight=\"12\">\n" + early + layer + "</map>\n");
+        const Converted out = convert(dir, dir.file("map.tmx"));
+        EXPECT_EQ(warningsOf(out.run, dir.file("map.tmx")), std::vector<std::string>());
+        expectLayers(out.map, {{{{"NAME", "l"}}, {3, 0}, 4, {{3, {{"k", "v"}}}}}});
+        EXPECT_EQ(out.map.layers[0].tilesetTileHeight, std::string(orientation) == "isometric" ? 12u : 0u);
+    }
+
+    TempDir dir;
+    writeText(dir.file("map.tmx"), "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"32\" "
+                                   "tileheight=\"12\">\n<tileset firstgid=\"1\" tileheight=\"8\"><image "
+                                   "width=\"16\" height=\"16\"/></tileset>" +
+                                       layer + "</map>\n");
+    const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has no \"tilewidth\" attribute\n");
+    EXPECT_FALSE(pathExists(dir.file("out.wmap")));
+}
