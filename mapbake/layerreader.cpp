@@ -159,8 +159,9 @@ bool foldCollision(ConverterState& state, const char* what, const std::vector<ui
     return true;
 }
 
-// Appends the layer with its list: ("NAME", its name), its properties in
-// document order, a terminator pair.
+// Appends the layer with its list: ("NAME", its name), with tileset names
+// ("TILESET", its tileset's name) and ("IMAGE", that tileset's image) when
+// it is bound to one, its properties in document order, a terminator pair.
 void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
                  int32_t height, int32_t tilesetIndex, std::vector<uint32_t>& tiles)
 {
@@ -171,6 +172,12 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.height = height;
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
+    if (state.tilesetNames && tilesetIndex >= 0) {
+        const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+        appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
+        if (!tileset.image.empty())
+            appendRef(state, "IMAGE", tileset.image.c_str(), layer.properties);
+    }
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "properties"))
             readProperties(state, child, layer.properties);

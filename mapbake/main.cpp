@@ -22,6 +22,8 @@ const CommandSpec kCommand = {
     {
         kJobsOption,
         {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
+        {"--tileset-names", nullptr,
+         "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
     },
 };
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
     startWorkPool(workers, jobs);
     ConverterState state;
     state.workers = &workers;
+    state.tilesetNames = hasOption(line, "--tileset-names");
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

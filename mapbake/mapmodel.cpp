@@ -11,10 +11,12 @@
 
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
-    // The workers belong to the run, not to the document.
+    // The workers and the options belong to the run, not to the document.
     WorkPool* workers = state.workers;
+    const bool tilesetNames = state.tilesetNames;
     state = ConverterState();
     state.workers = workers;
+    state.tilesetNames = tilesetNames;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;

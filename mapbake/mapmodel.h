@@ -60,7 +60,11 @@ struct TilesetRecord {
     int32_t tileCount = 0;
     std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
     std::string name;                          // the tileset's "name"
-    bool collection = false;                   // no image of its own: each tile has its own
+    // The path of the tileset's own image relative to the map's folder,
+    // "/"-separated; empty for a collection of images or an image without a
+    // file.
+    std::string image;
+    bool collection = false;  // no image of its own: each tile has its own
     // Tiles of a collection whose ids lie at or beyond tileCount and that
     // have properties, which no tile property table holds; the first of
     // them, and whether a layer bound to the tileset has said so.
@@ -93,6 +97,9 @@ struct ConverterState {
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
+    // An option of the run, kept when a conversion begins: after each
+    // layer's name, the name and image of its tileset.
+    bool tilesetNames = false;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.

@@ -1,8 +1,10 @@
 #include "tilesetreader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bigendian.h"
@@ -14,6 +16,19 @@
 #include "tmxelement.h"
 
 namespace {
+
+// The process's working folder, from which relative paths are taken; empty
+// when it cannot be told.
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (size_t{1} << 20))
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
@@ -123,6 +138,10 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     // A second image replaces the tile lists of the first.
     tileset.tileCount = static_cast<int32_t>(tileCount);
     tileset.tileProperties.assign(static_cast<size_t>(tileCount), PropertyList());
+    tileset.image.clear();
+    if (const char* source = attributeOf(image, "source"))
+        tileset.image =
+            relativePath(currentDirectory(), state.inputDirectory, resolvePath(directory, source));
     return true;
 }
 

@@ -6,7 +6,7 @@
 // the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
-// maps name them.
+// maps name them. The layer options are taken from the input's length.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
+    // The layer options, chosen by the input's length so that every input
+    // of the corpus is read with each of them as the fuzzer grows it.
+    const bool tilesetNames = (size & 1) != 0;
     ConverterState streamed;
+    streamed.tilesetNames = tilesetNames;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -109,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!mapElement)
             std::abort();
         ConverterState tree;
+        tree.tilesetNames = tilesetNames;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
         if (treeOk != load.ok || !walkDifference(tree, streamed).empty())

@@ -22,16 +22,22 @@ RunResult mapbake(const std::vector<std::string>& args)
     return runProgram(programPath("mapbake"), args, options);
 }
 
-// Converts map with each --jobs count and expects one outcome for all: the
-// same exit status and messages, and, where it converts, the same bytes.
-void expectSameForEveryJobCount(const std::string& map, const TempDir& dir)
+// Converts map with each --jobs count (and the options given) and expects
+// one outcome for all: the same exit status and messages, and, where it
+// converts, the same bytes.
+void expectSameForEveryJobCount(const std::string& map, const TempDir& dir,
+                                const std::vector<std::string>& options = {})
 {
     SCOPED_TRACE(map);
-    RunResult single = mapbake({"--jobs", "1", map, dir.file("one.wmap")});
+    const auto withOptions = [&options](std::vector<std::string> args) {
+        args.insert(args.begin() + 2, options.begin(), options.end());
+        return args;
+    };
+    RunResult single = mapbake(withOptions({"--jobs", "1", map, dir.file("one.wmap")}));
     const Bytes expected = single.status == 0 ? readBytes(dir.file("one.wmap")) : Bytes();
     for (const char* jobs : {"2", "3", "8"}) {
         SCOPED_TRACE(jobs);
-        const RunResult r = mapbake({"--jobs", jobs, map, dir.file("many.wmap")});
+        const RunResult r = mapbake(withOptions({"--jobs", jobs, map, dir.file("many.wmap")}));
         EXPECT_EQ(r.status, single.status);
         EXPECT_EQ(r.err, single.err);
         if (single.status == 0) {
@@ -89,8 +95,10 @@ TEST(MapbakeJobs, EveryMapOfTheTreeGivesTheSameBytesOnAnyNumberOfThreads)
         collectFiles(sourcePath(folder), ".tmx", maps);
     ASSERT_FALSE(maps.empty());
     TempDir dir;
-    for (const std::string& map : maps)
+    for (const std::string& map : maps) {
         expectSameForEveryJobCount(map, dir);
+        expectSameForEveryJobCount(map, dir, {"--tileset-names"});
+    }
 }
 
 TEST(MapbakeJobs, LargeGeneratedMapsGiveTheSameBytesOnAnyNumberOfThreads)

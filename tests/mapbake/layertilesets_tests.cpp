@@ -1,6 +1,7 @@
-// Collections of images, whose layers carry their tiles' properties, and
-// the tilesets of the early editor, read as collections. Every converted
-// file is decoded with the map reader.
+// Which tileset a layer is drawn with: --tileset-names, which names each
+// layer's tileset and image in its list, and collections of images, whose
+// layers carry their tiles' properties. The maps are the editor's own;
+// every converted file is decoded with the map reader.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "formatcheck.h"
 #include "mapfilereader.h"
 #include "testsupport.h"
+#include "tmxdocument.h"
 
 namespace {
 
@@ -82,9 +84,114 @@ void expectLayers(const DecodedMap& map, const std::vector<ExpectedLayer>& layer
     }
 }
 
+// The image of each tileset as the editor's JSON export names it, from the
+// .images file beside the map (see make_fixtures.sh).
+std::map<std::string, std::string> editorImages(const std::string& map)
+{
+    std::map<std::string, std::string> images;
+    std::istringstream lines(readText(map.substr(0, map.size() - 4) + ".images"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            images[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return images;
+}
+
 const MapPropertyList kBarrel = {{"kind", "barrel"}};
 
 }  // namespace
+
+// A layer bound to no tileset gets no names, so a map whose only layer is
+// empty gives the same bytes with the option as without; a tileset without
+// a name is named by the empty text.
+TEST(MapbakeTilesetOptions, LayersWithoutATilesetGetNoNames)
+{
+    TempDir dir;
+    writeText(
+        dir.file("map.tmx"),
+        "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
+        " <tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"><image width=\"16\" height=\"16\"/>"
+        "</tileset>\n"
+        " <layer name=\"empty\" width=\"2\" height=\"1\"><data encoding=\"csv\">0,0</data></layer>\n"
+        " <objectgroup><object name=\"o\"/></objectgroup>\n</map>\n");
+    const Converted plain = convert(dir, dir.file("map.tmx"));
+    TempDir other;
+    const Converted named = convert(other, dir.file("map.tmx"), {"--tileset-names"});
+    EXPECT_EQ(named.file, plain.file);
+
+    // A tileset without a name is named by the empty text.
+    writeText(
+        dir.file("map.tmx"),
+        "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
+        " <tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"><image width=\"16\" height=\"16\"/>"
+        "</tileset>\n"
+        " <layer name=\"one\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer>\n</map>\n");
+    const Converted unnamed = convert(dir, dir.file("map.tmx"), {"--tileset-names"});
+    ASSERT_EQ(unnamed.map.layers.size(), 1u);
+    EXPECT_EQ(mapPropertyList(unnamed.map, unnamed.map.layers[0].propertiesRef),
+              (MapPropertyList{{"NAME", "one"}, {"TILESET", ""}}));
+}
+
+// IMAGE is the path the editor's JSON export with embedded tilesets writes
+// for the tileset's image: for a tileset inline in the map and one in a
+// tileset file in a folder, in the map's parent folder ("../"). Every
+// layer of a tileset with an image names it.
+TEST(MapbakeTilesetOptions, ImagePathsAreThoseOfTheEditorsExport)
+{
+    for (const char* name : {"levels/parent-image.tmx"}) {
+        SCOPED_TRACE(name);
+        const std::string input = editorFixture(name);
+        const std::map<std::string, std::string> images = editorImages(input);
+        ASSERT_GE(images.size(), 2u);
+        TempDir dir;
+        const Converted out = convert(dir, input, {"--tileset-names"});
+        std::map<std::string, std::string> named;
+        for (const MapLayer& layer : out.map.layers) {
+            std::string tileset;
+            for (const auto& [key, value] : mapPropertyList(out.map, layer.propertiesRef)) {
+                if (key == "TILESET")
+                    tileset = value;
+                else if (key == "IMAGE")
+                    named[tileset] = value;
+            }
+        }
+        EXPECT_EQ(named, images);
+    }
+}
+
+// The path from the map's folder to an image, taken as the editor takes it:
+// made absolute from the working folder, "." and ".." by their spelling
+// (not by following links), then ".." for each folder left to climb. The
+// expected paths are those the editor's JSON export wrote for each case.
+TEST(MapbakeTilesetOptions, RelativePathsAreTakenByTheirSpelling)
+{
+    const struct {
+        const char* directory;
+        const char* path;
+        const char* relative;
+    } cases[] = {
+        {"", "terrain.png", "terrain.png"},
+        {"maps/", "maps/terrain.png", "terrain.png"},
+        {"maps/", "maps/ts/terrain.png", "ts/terrain.png"},
+        {"maps/", "maps/ts/../../img/terrain.png", "../img/terrain.png"},
+        {"maps/", "maps/../img/terrain.png", "../img/terrain.png"},
+        {"maps/", "maps/./ts/../terrain.png", "terrain.png"},
+        // A path that leaves the folder and comes back into it.
+        {"maps/", "maps/../maps/terrain.png", "terrain.png"},
+        {"maps/", "/work/img/terrain.png", "../../img/terrain.png"},
+        {"maps/", "/elsewhere/terrain.png", "../../../elsewhere/terrain.png"},
+        {"/work/a/b/link/", "/work/a/img/terrain.png", "../../img/terrain.png"},
+        {"maps//deep/", "maps/deep//t.png", "t.png"},
+        // ".." above the root stays at the root.
+        {"/", "/../../t.png", "t.png"},
+        {"../up/", "../up/t.png", "t.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.directory) + " " + c.path);
+        EXPECT_EQ(relativePath("/work/here", c.directory, c.path), c.relative);
+    }
+}
 
 // A collection of images used by a layer gives the layer a tile property
 // table of its "tilecount" with its tiles' properties. Only a tile that
@@ -94,16 +201,26 @@ const MapPropertyList kBarrel = {{"kind", "barrel"}};
 TEST(MapbakeCollections, EditorCollectionsCarryTheirTileProperties)
 {
     const std::string input = editorFixture("collection.tmx");
-    TempDir dir;
-    const Converted out = convert(dir, input);
-    EXPECT_EQ(warningsOf(out.run, input),
-              (std::vector<std::string>{"layer \"lights\" uses tileset \"lamps\", a collection of images "
-                                        "with a tile count of 2; the properties of 1 tile with a higher "
-                                        "id are not carried (the first is tile 2)"}));
-    expectLayers(out.map, {
-                              {{{"NAME", "things"}}, {0, 2, 1}, 3, {{0, kBarrel}, {2, {{"kind", "crate"}}}}},
-                              {{{"NAME", "lights"}}, {0, 2, 0}, 2, {}},
-                          });
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        TempDir dir;
+        const Converted out = convert(
+            dir, input, named ? std::vector<std::string>{"--tileset-names"} : std::vector<std::string>{});
+        EXPECT_EQ(warningsOf(out.run, input),
+                  (std::vector<std::string>{"layer \"lights\" uses tileset \"lamps\", a collection of images "
+                                            "with a tile count of 2; the properties of 1 tile with a higher "
+                                            "id are not carried (the first is tile 2)"}));
+        MapPropertyList things = {{"NAME", "things"}};
+        MapPropertyList lights = {{"NAME", "lights"}};
+        if (named) {
+            things.push_back({"TILESET", "props"});
+            lights.push_back({"TILESET", "lamps"});
+        }
+        expectLayers(out.map, {
+                                  {things, {0, 2, 1}, 3, {{0, kBarrel}, {2, {{"kind", "crate"}}}}},
+                                  {lights, {0, 2, 0}, 2, {}},
+                              });
+    }
 }
 
 // The tile count of a collection: its "tilecount", or without one its
@@ -117,8 +234,9 @@ TEST(MapbakeCollections, TileCountAndWhatIsLost)
     const std::string tile5 = "<tile id=\"5\"><properties><property name=\"b\" value=\"5\"/></properties>"
                               "<image source=\"b.png\"/></tile>";
     const std::string bare5 = "<tile id=\"5\"><image source=\"b.png\"/></tile>";
-    const std::string layers = "<layer name=\"x\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,6</data></layer>"
-                               "<layer name=\"y\" width=\"2\" height=\"1\"><data encoding=\"csv\">6,1</data></layer>";
+    const std::string layers =
+        "<layer name=\"x\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,6</data></layer>"
+        "<layer name=\"y\" width=\"2\" height=\"1\"><data encoding=\"csv\">6,1</data></layer>";
     const std::string lost5 = "layer \"x\" uses tileset \"c\", a collection of images with a tile count of "
                               "2; the properties of 1 tile with a higher id are not carried (the first is "
                               "tile 5)";
@@ -139,12 +257,14 @@ TEST(MapbakeCollections, TileCountAndWhatIsLost)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes + c.tiles);
         TempDir dir;
-        writeText(dir.file("map.tmx"),
-                  "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
-                  "<tileset firstgid=\"1\" name=\"c\" tilewidth=\"16\" tileheight=\"16\" " +
-                      c.attributes + ">" + c.tiles + "</tileset>" + layers + "</map>\n");
+        writeText(
+            dir.file("map.tmx"),
+            "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" tileheight=\"16\">\n"
+            "<tileset firstgid=\"1\" name=\"c\" tilewidth=\"16\" tileheight=\"16\" " +
+                c.attributes + ">" + c.tiles + "</tileset>" + layers + "</map>\n");
         if (c.status != 0) {
-            const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
+            const RunResult r =
+                runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has " +
                                  (c.attributes.empty() ? "2147483647" : "16777217") +
@@ -175,23 +295,26 @@ TEST(MapbakeCollections, EarlyTilesetsWithoutATileSize)
                               "<tile id=\"0\"><image width=\"16\" height=\"24\" source=\"a.png\"/></tile>"
                               "<tile id=\"3\"><properties><property name=\"k\" value=\"v\"/></properties>"
                               "<image width=\"32\" height=\"8\" source=\"b.png\"/></tile></tileset>";
-    const std::string layer = "<layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">4,1</data></layer>";
+    const std::string layer =
+        "<layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">4,1</data></layer>";
     for (const char* orientation : {"orthogonal", "isometric"}) {
         SCOPED_TRACE(orientation);
         TempDir dir;
-        writeText(dir.file("map.tmx"), std::string("<?xml version=\"1.0\"?>\n<map orientation=\"") + orientation +
-                                           "\" tilewidth=\"32\" tileheight=\"12\">\n" + early + layer + "</map>\n");
-        const Converted out = convert(dir, dir.file("map.tmx"));
+        writeText(dir.file("map.tmx"), std::string("<?xml version=\"1.0\"?>\n<map orientation=\"") +
+                                           orientation + "\" tilewidth=\"32\" tileheight=\"12\">\n" + early +
+                                           layer + "</map>\n");
+        const Converted out = convert(dir, dir.file("map.tmx"), {"--tileset-names"});
         EXPECT_EQ(warningsOf(out.run, dir.file("map.tmx")), std::vector<std::string>());
-        expectLayers(out.map, {{{{"NAME", "l"}}, {3, 0}, 4, {{3, {{"k", "v"}}}}}});
+        expectLayers(out.map, {{{{"NAME", "l"}, {"TILESET", "old"}}, {3, 0}, 4, {{3, {{"k", "v"}}}}}});
         EXPECT_EQ(out.map.layers[0].tilesetTileHeight, std::string(orientation) == "isometric" ? 12u : 0u);
     }
 
     TempDir dir;
-    writeText(dir.file("map.tmx"), "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"32\" "
-                                   "tileheight=\"12\">\n<tileset firstgid=\"1\" tileheight=\"8\"><image "
-                                   "width=\"16\" height=\"16\"/></tileset>" +
-                                       layer + "</map>\n");
+    writeText(dir.file("map.tmx"),
+              "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"32\" "
+              "tileheight=\"12\">\n<tileset firstgid=\"1\" tileheight=\"8\"><image "
+              "width=\"16\" height=\"16\"/></tileset>" +
+                  layer + "</map>\n");
     const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has no \"tilewidth\" attribute\n");

@@ -33,9 +33,10 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
         const TilesetRecord& x = a.tilesets[i];
         const TilesetRecord& y = b.tilesets[i];
         if (x.firstGid != y.firstGid || x.tileWidth != y.tileWidth || x.tileHeight != y.tileHeight ||
-            x.tileCount != y.tileCount || x.name != y.name || x.collection != y.collection ||
-            x.tilesBeyondCount != y.tilesBeyondCount || x.firstTileBeyondCount != y.firstTileBeyondCount ||
-            x.lossReported != y.lossReported || x.tileProperties.size() != y.tileProperties.size())
+            x.tileCount != y.tileCount || x.name != y.name || x.image != y.image ||
+            x.collection != y.collection || x.tilesBeyondCount != y.tilesBeyondCount ||
+            x.firstTileBeyondCount != y.firstTileBeyondCount || x.lossReported != y.lossReported ||
+            x.tileProperties.size() != y.tileProperties.size())
             return "tileset " + std::to_string(i);
         for (size_t t = 0; t < x.tileProperties.size(); ++t) {
             if (!sameList(x.tileProperties[t], y.tileProperties[t]))
