@@ -38,8 +38,11 @@ mxml_node_t* findMapElement(mxml_node_t* root)
 
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
-    if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
-        compressLayerTiles(state, state.layers.back()))
+    // The last layer may have become several records, one per tileset.
+    bool ok = true;
+    for (size_t i = state.layers.size(); i > 0 && !layerTilesStarted(state.layers[i - 1]); --i)
+        ok = compressLayerTiles(state, state.layers[i - 1]) && ok;
+    if (ok)
         return true;
     reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
                    nameForMessage(nextLayer).c_str());

@@ -1,5 +1,6 @@
 #include "layerreader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +21,7 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
         !requireNumber(state, layerElement, "height", what, height))
         return false;
     // Tested by division, so that no product can overflow.
-    if (width < 0 || height < 0 || (height > 0 && width > INT32_MAX / 4 / height)) {
+    if (width < 0 || height < 0 || (height > 0 && width > kMaxLayerTiles / height)) {
         reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
                        height);
         return false;
@@ -148,14 +149,18 @@ bool foldCollision(ConverterState& state, const char* what, const std::vector<ui
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
-    LayerRecord& target = state.layers.back();
-    if (tiles.size() < target.tiles.size()) {
+    // A layer split by tileset became several records, all of one size.
+    const size_t first = state.layers.size() - state.lastLayerParts;
+    if (tiles.size() < state.layers.back().tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
-                       target.tiles.size());
+                       state.layers.back().tiles.size());
         return false;
     }
-    for (size_t i = 0; i < target.tiles.size(); ++i)
-        target.tiles[i] |= tiles[i] << 16;
+    for (size_t part = first; part < state.layers.size(); ++part) {
+        std::vector<uint32_t>& target = state.layers[part].tiles;
+        for (size_t i = 0; i < target.size(); ++i)
+            target[i] |= tiles[i] << 16;
+    }
     return true;
 }
 
@@ -172,7 +177,7 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.height = height;
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
-    if (state.tilesetNames && tilesetIndex >= 0) {
+    if ((state.tilesetNames || state.splitMixedLayers) && tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
         appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
         if (!tileset.image.empty())
@@ -201,6 +206,55 @@ void warnOfCollectionLoss(ConverterState& state, const char* what, int32_t tiles
                      what, tilesetForMessage(state, tilesetIndex).c_str(), tileset.tileCount,
                      tileset.tilesBeyondCount, tileset.tilesBeyondCount == 1 ? "tile" : "tiles",
                      tileset.firstTileBeyondCount);
+}
+
+// A layer whose tiles come from several tilesets, stored as one layer per
+// tileset in the order the tilesets stand in the map: each holds the cells
+// of its tileset, local to it, and the others empty. global holds the
+// layer's ids before they were made local; found the tilesets met.
+bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, const char* what,
+                     int32_t width, int32_t height, const std::vector<uint32_t>& global,
+                     std::vector<int32_t> found)
+{
+    // A cell of no tileset has no layer to go to.
+    if (std::find(found.begin(), found.end(), -1) != found.end()) {
+        for (uint32_t value : global) {
+            if (value != 0 && tilesetIndexOf(state, static_cast<int32_t>(value)) < 0) {
+                reportMapError(state, "%s has the tile %u, which belongs to no tileset before the layer",
+                               what, value);
+                return false;
+            }
+        }
+    }
+    // The layers together hold no more tiles than one layer may, so the
+    // copies stay within what one large layer takes.
+    const size_t parts = found.size();
+    if (static_cast<int64_t>(parts) * static_cast<int64_t>(global.size()) > kMaxLayerTiles) {
+        reportMapError(state,
+                       "%s uses %zu tilesets; stored as %zu layers of %d x %d tiles, it would hold more "
+                       "tiles than a layer may",
+                       what, parts, parts, width, height);
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::vector<uint32_t>> tiles(parts, std::vector<uint32_t>(global.size(), 0));
+    for (size_t i = 0; i < global.size(); ++i) {
+        if (global[i] == 0)
+            continue;
+        const int32_t index = tilesetIndexOf(state, static_cast<int32_t>(global[i]));
+        const size_t part =
+            static_cast<size_t>(std::lower_bound(found.begin(), found.end(), index) - found.begin());
+        tiles[part][i] =
+            global[i] - static_cast<uint32_t>(state.tilesets[static_cast<size_t>(index)].firstGid);
+    }
+    reportMapWarning(state, "%s uses %zu tilesets; stored as %zu layers, one per tileset", what, parts,
+                     parts);
+    for (size_t part = 0; part < parts; ++part) {
+        warnOfCollectionLoss(state, what, found[part]);
+        appendLayer(state, layerElement, name, width, height, found[part], tiles[part]);
+    }
+    state.lastLayerParts = parts;
+    return true;
 }
 
 }  // namespace
@@ -281,22 +335,33 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles))
         return false;
     const FlippedTiles flipped = clearTileFlags(tiles);
+    const bool collision = isCollisionLayer(layerElement);
+    // A layer that may be split keeps its ids as they stand in the map.
+    std::vector<uint32_t> global;
+    if (state.splitMixedLayers && !collision)
+        global = tiles;
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
-    if (isCollisionLayer(layerElement)) {
+    if (collision) {
         if (!foldCollision(state, what, tiles))
             return false;
         warnOfFlags(state, what, flipped, width);
         return true;
     }
     warnOfFlags(state, what, flipped, width);
+    if (mixed && state.splitMixedLayers) {
+        std::vector<uint32_t>().swap(tiles);
+        return splitMixedLayer(state, layerElement, name, what, width, height, global, found);
+    }
     if (mixed)
         reportMapWarning(state,
                          "%s mixes tiles of %s; a map file binds a layer to "
                          "one tileset, so it is stored without one and its tiles lose their "
-                         "properties; in the editor, give each tileset's tiles a layer of their own",
+                         "properties; in the editor, give each tileset's tiles a layer of their own "
+                         "(or convert with --split-mixed-layers)",
                          what, tilesetNames(state, found).c_str());
     warnOfCollectionLoss(state, what, tilesetIndex);
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
+    state.lastLayerParts = 1;
     return true;
 }

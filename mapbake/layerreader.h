@@ -1,9 +1,10 @@
 // The layer reader of the map walk. The flip and rotation flags of the tiles
 // are cleared first, since the upper bits of a tile word hold its collision
 // value. Each layer is then bound to the one tileset of its first non-zero
-// tile and its ids are made local to that tileset; a layer named
-// "collision" is folded into the upper 16 bits of the tiles of the layer
-// before it.
+// tile and its ids are made local to that tileset, or, when its tiles come
+// from several tilesets and the run splits such layers, stored as one layer
+// per tileset; a layer named "collision" is folded into the upper 16 bits
+// of the tiles of the layer before it (of each layer it became).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <mxml.h>
 
 #include "mapmodel.h"
+
+// Most tiles a layer may have: every tile block inflates to width x height
+// x 4 bytes, a 32-bit length.
+constexpr int64_t kMaxLayerTiles = INT32_MAX / 4;
 
 // Appends one LayerRecord, or folds a collision layer into the last one.
 // False, after its message, on a layer the map file cannot be made from.

@@ -24,6 +24,8 @@ const CommandSpec kCommand = {
         {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
         {"--tileset-names", nullptr,
          "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
+        {"--split-mixed-layers", nullptr,
+         "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
     },
 };
 
@@ -59,7 +61,8 @@ int main(int argc, char** argv)
     startWorkPool(workers, jobs);
     ConverterState state;
     state.workers = &workers;
-    state.tilesetNames = hasOption(line, "--tileset-names");
+    state.splitMixedLayers = hasOption(line, "--split-mixed-layers");
+    state.tilesetNames = state.splitMixedLayers || hasOption(line, "--tileset-names");
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

@@ -14,9 +14,11 @@ void initConverterState(ConverterState& state, const std::string& inputPath)
     // The workers and the options belong to the run, not to the document.
     WorkPool* workers = state.workers;
     const bool tilesetNames = state.tilesetNames;
+    const bool splitMixedLayers = state.splitMixedLayers;
     state = ConverterState();
     state.workers = workers;
     state.tilesetNames = tilesetNames;
+    state.splitMixedLayers = splitMixedLayers;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;

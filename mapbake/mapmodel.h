@@ -97,9 +97,15 @@ struct ConverterState {
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
-    // An option of the run, kept when a conversion begins: after each
-    // layer's name, the name and image of its tileset.
+    // How many of the last records of layers the last ordinary layer
+    // became: 1, or one per tileset of a mixed layer that was split. A
+    // collision layer folds into each of them.
+    size_t lastLayerParts = 0;
+    // Options of the run, kept when a conversion begins: after each layer's
+    // name, the name and image of its tileset; a layer whose tiles come from
+    // several tilesets stored as one layer per tileset (names included).
     bool tilesetNames = false;
+    bool splitMixedLayers = false;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.

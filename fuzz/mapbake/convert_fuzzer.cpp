@@ -101,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The layer options, chosen by the input's length so that every input
     // of the corpus is read with each of them as the fuzzer grows it.
     const bool tilesetNames = (size & 1) != 0;
+    const bool splitMixedLayers = (size & 2) != 0;
     ConverterState streamed;
     streamed.tilesetNames = tilesetNames;
+    streamed.splitMixedLayers = splitMixedLayers;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -114,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         ConverterState tree;
         tree.tilesetNames = tilesetNames;
+        tree.splitMixedLayers = splitMixedLayers;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
         if (treeOk != load.ok || !walkDifference(tree, streamed).empty())

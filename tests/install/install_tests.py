@@ -77,10 +77,13 @@ MESSAGES = {
         "%s: %s has the tile %u, which belongs to no tileset before the layer",
         "%s: %s has no layer before it to fold into",
         "%s: %s has fewer tiles than the layer before it (%zu < %zu)",
+        "%s: %s uses %zu tilesets; stored as %zu layers of %d x %d tiles, it would hold more "
+        "tiles than a layer may",
         # Warnings, printed after "<file>: warning: ".
         "%s mixes tiles of %s; a map file binds a layer to one tileset, so it is "
         "stored without one and its tiles lose their properties; in the editor, give each "
-        "tileset's tiles a layer of their own",
+        "tileset's tiles a layer of their own (or convert with --split-mixed-layers)",
+        "%s uses %zu tilesets; stored as %zu layers, one per tileset",
         "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
         "%s with a higher id are not carried (the first is tile %d)",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "

@@ -48,8 +48,9 @@ void expectSameForEveryJobCount(const std::string& map, const TempDir& dir,
 
 // A map of several tilesets with tile properties, ordinary and collision
 // layers in csv, objects between the layers, at a size where the blocks are
-// large enough for the threads to overlap.
-std::string generatedMap(int size, int layers, int objects, unsigned seed)
+// large enough for the threads to overlap. With mixed, the ordinary layers
+// take their tiles from all three tilesets.
+std::string generatedMap(int size, int layers, int objects, unsigned seed, bool mixed = false)
 {
     std::mt19937 random(seed);
     std::string tmx = "<?xml version=\"1.0\"?>\n<map orientation=\"isometric\" tilewidth=\"32\" "
@@ -72,7 +73,8 @@ std::string generatedMap(int size, int layers, int objects, unsigned seed)
                "\"><properties><property name=\"n\" value=\"" + std::to_string(l) +
                "\"/></properties><data encoding=\"csv\">";
         for (int i = 0; i < size * size; ++i) {
-            const unsigned id = collision ? random() % 4 : 1 + 64 * unsigned(tileset) + random() % 64;
+            const unsigned from = mixed ? unsigned(random() % 3) : unsigned(tileset);
+            const unsigned id = collision ? random() % 4 : 1 + 64 * from + random() % 64;
             tmx += (i ? "," : "") + std::to_string(id);
         }
         tmx += "</data></layer>\n<objectgroup>";
@@ -97,7 +99,7 @@ TEST(MapbakeJobs, EveryMapOfTheTreeGivesTheSameBytesOnAnyNumberOfThreads)
     TempDir dir;
     for (const std::string& map : maps) {
         expectSameForEveryJobCount(map, dir);
-        expectSameForEveryJobCount(map, dir, {"--tileset-names"});
+        expectSameForEveryJobCount(map, dir, {"--split-mixed-layers"});
     }
 }
 
@@ -114,6 +116,13 @@ TEST(MapbakeJobs, LargeGeneratedMapsGiveTheSameBytesOnAnyNumberOfThreads)
         expectSameForEveryJobCount(map, dir);
         expectWellFormed(readBytes(dir.file("many.wmap")), decodeMapFile);
     }
+    // Split layers: each becomes three, all compressed once the next
+    // ordinary layer begins, collision layers folded into all three.
+    const std::string map = dir.file("mixed.tmx");
+    writeText(map, generatedMap(256, 7, 3000, seed, true));
+    expectSameForEveryJobCount(map, dir, {"--split-mixed-layers"});
+    const DecodedMap decoded = expectWellFormed(readBytes(dir.file("many.wmap")), decodeMapFile);
+    EXPECT_EQ(decoded.layers.size(), 15u);
 }
 
 TEST(MapbakeJobs, ACountThatIsNoWholeNumberFromOneIsRefusedBeforeAnythingIsRead)

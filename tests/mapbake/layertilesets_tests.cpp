@@ -1,7 +1,8 @@
 // Which tileset a layer is drawn with: --tileset-names, which names each
-// layer's tileset and image in its list, and collections of images, whose
-// layers carry their tiles' properties. The maps are the editor's own;
-// every converted file is decoded with the map reader.
+// layer's tileset and image in its list, --split-mixed-layers, which stores a
+// layer of several tilesets as one layer per tileset, and collections of
+// images, whose layers carry their tiles' properties. The maps are the
+// editor's own; every converted file is decoded with the map reader.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -98,9 +99,92 @@ std::map<std::string, std::string> editorImages(const std::string& map)
     return images;
 }
 
+const MapPropertyList kWater = {{"water", "true"}};
+const MapPropertyList kLoot = {{"loot", "gold"}};
 const MapPropertyList kBarrel = {{"kind", "barrel"}};
 
+const char kMixedWarning[] =
+    "layer \"ground\" mixes tiles of tileset \"terrain\", tileset \"items\" and tileset \"props\"; a "
+    "map file binds a layer to one tileset, so it is stored without one and its tiles lose their "
+    "properties; in the editor, give each tileset's tiles a layer of their own (or convert with "
+    "--split-mixed-layers)";
+const char kSplitWarning[] = "layer \"ground\" uses 3 tilesets; stored as 3 layers, one per tileset";
+const char kPropsLoss[] = "layer \"ground\" uses tileset \"props\", a collection of images with a tile "
+                          "count of 3; the properties of 1 tile with a higher id are not carried (the "
+                          "first is tile 4)";
+
 }  // namespace
+
+// One editor map under every combination of the two options: a layer
+// "ground" of three tilesets (one inline, one in a tileset file in a
+// folder, one a collection of images whose tile 4 lies beyond its count),
+// a collision layer and an object after it, then a layer "top" of one
+// tileset and an object after that. Without --split-mixed-layers the mixed
+// layer is kept whole, bound to no tileset; with it the layer becomes one
+// layer per tileset in map order, each local to its tileset with that
+// tileset's tile properties, the collision folded into all three and the
+// object on the last.
+TEST(MapbakeTilesetOptions, MixedEditorMapUnderEveryOptionCombination)
+{
+    const std::vector<uint32_t> ground = {0, 0x10003, 8, 9, 16, 0, 17, 0x20014, 1, 0, 0x10000, 2};
+    const std::vector<uint32_t> top = {0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0};
+    const MapPropertyList topNamed = {{"NAME", "top"}, {"TILESET", "items"}, {"IMAGE", "tilesets/items.png"}};
+    const std::vector<ExpectedLayer> split = {
+        {{{"NAME", "ground"}, {"TILESET", "terrain"}, {"IMAGE", "terrain.png"}, {"depth", "0"}},
+         {0, 0x10003, 0, 0, 0, 0, 0, 0x20000, 1, 0, 0x10000, 2},
+         8,
+         {{3, kWater}}},
+        {{{"NAME", "ground"}, {"TILESET", "items"}, {"IMAGE", "tilesets/items.png"}, {"depth", "0"}},
+         {0, 0x10000, 0, 1, 0, 0, 0, 0x20000, 0, 0, 0x10000, 0},
+         8,
+         {{1, kLoot}}},
+        // The collection has no image of its own, and tile 4's properties
+        // have no place in its table of 3 tiles.
+        {{{"NAME", "ground"}, {"TILESET", "props"}, {"depth", "0"}},
+         {0, 0x10000, 0, 0, 0, 0, 1, 0x20004, 0, 0, 0x10000, 0},
+         3,
+         {{0, kBarrel}}},
+        {topNamed, top, 8, {{1, kLoot}}},
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> warnings;
+        std::vector<ExpectedLayer> layers;
+        int32_t chestLayer, bellLayer;
+    } cases[] = {
+        {{},
+         {kMixedWarning},
+         {{{{"NAME", "ground"}, {"depth", "0"}}, ground, 0, {}}, {{{"NAME", "top"}}, top, 8, {{1, kLoot}}}},
+         0,
+         1},
+        // A layer bound to no tileset gets no names.
+        {{"--tileset-names"},
+         {kMixedWarning},
+         {{{{"NAME", "ground"}, {"depth", "0"}}, ground, 0, {}}, {topNamed, top, 8, {{1, kLoot}}}},
+         0,
+         1},
+        {{"--split-mixed-layers"}, {kSplitWarning, kPropsLoss}, split, 2, 3},
+        {{"--tileset-names", "--split-mixed-layers"}, {kSplitWarning, kPropsLoss}, split, 2, 3},
+    };
+    const std::string input = editorFixture("mixed-tilesets.tmx");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        TempDir dir;
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--depfile", dir.file("out.d")});
+        const Converted out = convert(dir, input, options);
+        EXPECT_EQ(warningsOf(out.run, input), c.warnings);
+        expectLayers(out.map, c.layers);
+        ASSERT_EQ(out.map.objects.size(), 2u);
+        EXPECT_EQ(mapPropertyList(out.map, out.map.objects[0].propertiesRef),
+                  (MapPropertyList{{"NAME", "chest"}, {"TYPE", "loot"}}));
+        EXPECT_EQ(out.map.objects[0].layerIndex, c.chestLayer);
+        EXPECT_EQ(out.map.objects[1].layerIndex, c.bellLayer);
+        EXPECT_EQ(out.map.objects[1].x, 3);
+        EXPECT_EQ(out.map.objects[1].y, 2);
+        EXPECT_NE(readText(dir.file("out.d")).find("tilesets/items.tsx"), std::string::npos);
+    }
+}
 
 // A layer bound to no tileset gets no names, so a map whose only layer is
 // empty gives the same bytes with the option as without; a tileset without
@@ -135,17 +219,19 @@ TEST(MapbakeTilesetOptions, LayersWithoutATilesetGetNoNames)
 
 // IMAGE is the path the editor's JSON export with embedded tilesets writes
 // for the tileset's image: for a tileset inline in the map and one in a
-// tileset file in a folder, in the map's parent folder ("../"). Every
-// layer of a tileset with an image names it.
+// tileset file in a folder, beside the map (mixed-tilesets.tmx) and in its
+// parent folder ("../", levels/parent-image.tmx). Every layer of a tileset
+// with an image names it, also the layers a split layer becomes (the split
+// implies the names).
 TEST(MapbakeTilesetOptions, ImagePathsAreThoseOfTheEditorsExport)
 {
-    for (const char* name : {"levels/parent-image.tmx"}) {
+    for (const char* name : {"mixed-tilesets.tmx", "levels/parent-image.tmx"}) {
         SCOPED_TRACE(name);
         const std::string input = editorFixture(name);
         const std::map<std::string, std::string> images = editorImages(input);
         ASSERT_GE(images.size(), 2u);
         TempDir dir;
-        const Converted out = convert(dir, input, {"--tileset-names"});
+        const Converted out = convert(dir, input, {"--split-mixed-layers"});
         std::map<std::string, std::string> named;
         for (const MapLayer& layer : out.map.layers) {
             std::string tileset;

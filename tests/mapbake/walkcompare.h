@@ -43,7 +43,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
                 return "tile properties of tileset " + std::to_string(i);
         }
     }
-    if (a.layers.size() != b.layers.size())
+    if (a.layers.size() != b.layers.size() || a.lastLayerParts != b.lastLayerParts)
         return "layer count";
     for (size_t i = 0; i < a.layers.size(); ++i) {
         const LayerRecord& x = a.layers[i];
