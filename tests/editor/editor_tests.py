@@ -320,14 +320,44 @@ class Exports(EditorCase):
         source = self.path("maps", "mixed.tmx")
         write(source, MIXED_MAP)
         shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
-        os.makedirs(self.path("out"))
-        result = self.export("wimbel-split", source, self.path("out", "mixed.wmap"))
+        # Beside the map, the export is mapbake's conversion of the saved map.
+        result = self.export("wimbel-split", source, self.path("maps", "mixed.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
         expected = mapbake("--split-mixed-layers", source, self.path("expected.wmap"))
         self.assertEqual(expected.returncode, 0, expected.stderr)
-        self.assertEqual(read_bytes(self.path("out", "mixed.wmap")),
+        self.assertEqual(read_bytes(self.path("maps", "mixed.wmap")),
                          read_bytes(self.path("expected.wmap")))
+        self.assertOnly(self.path("maps"), ["mixed.tmx", "mixed.wmap", "terrain.png"])
+
+    @unittest.skipUnless(mapbake_supports("--split-mixed-layers"),
+                         "this mapbake has no --split-mixed-layers")
+    def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
+        # The editor writes the map for mapbake into the target's folder, so
+        # an image path comes out relative to the exported file, as the
+        # editor's own JSON export writes it there.
+        source = self.path("maps", "mixed.tmx")
+        write(source, MIXED_MAP)
+        shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
+        os.makedirs(self.path("out"))
+        result = self.export("wimbel-split", source, self.path("out", "mixed.wmap"))
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertOnly(self.path("out"), ["mixed.wmap"])
+        exported = subprocess.run([TILED, "--export-map", "--embed-tilesets", "json", source,
+                                   self.path("out", "mixed.json")],
+                                  env=self.environment, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, timeout=120)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        with open(self.path("out", "mixed.json"), encoding="utf-8") as f:
+            images = [tileset["image"] for tileset in json.load(f)["tilesets"]]
+        inspected = subprocess.run([os.path.join(BIN, "wimbel-inspect"), "--json",
+                                    self.path("out", "mixed.wmap")],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(inspected.returncode, 0, inspected.stderr)
+        layers = json.loads(inspected.stdout)["layers"]
+        stored = [value for layer in layers for key, value in layer["properties"]
+                  if key == "IMAGE"]
+        self.assertEqual(stored, images)
+        self.assertEqual(images, ["../maps/terrain.png"] * 2)
 
 
 class Failures(EditorCase):
