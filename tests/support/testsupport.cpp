@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -234,26 +235,112 @@ bool makeUnreadableFile(const std::string& path, std::string& why)
     return false;
 }
 
-TempDir::TempDir() : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
+namespace {
+
+// Every TempDir of a test process is made below one folder of the process's
+// own, made when the process starts and removed with everything in it when
+// it ends. A death test's child, whether forked or the test program run
+// again, finds the folder in the environment and makes its TempDirs there:
+// the child may end by exit, _Exit or a signal, never running their
+// destructors, and its folders still go when the test process ends.
+constexpr char kScratchVariable[] = "WIMBEL_TEST_SCRATCH";
+
+// Gives the owner every right on a folder and on every folder below it, so
+// that what a test took away does not stop the removal; links are not
+// followed.
+void restoreFolderRights(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::directory_iterator entry(folder, ignored), end;
+    for (; entry != end; entry.increment(ignored))
+        if (entry->symlink_status(ignored).type() == std::filesystem::file_type::directory)
+            restoreFolderRights(entry->path());
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::directory)
+        restoreFolderRights(path);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string systemTemporaryFolder()
+{
+    const char* given = std::getenv("TMPDIR");
+    return given && *given ? given : "/tmp";
+}
+
+// A fresh folder below base, named wimbeltest.XXXXXX; empty when none can
+// be made.
+std::string makeFolderBelow(const std::string& base)
+{
+    std::string pattern = base + "/wimbeltest.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+struct ScratchFolder {
+    std::string path;
+    pid_t owner = -1;  // the process that made the folder and removes it
+
+    ScratchFolder()
+    {
+        const char* inherited = std::getenv(kScratchVariable);
+        if (inherited && *inherited && pathExists(inherited)) {
+            path = inherited;
+            return;
+        }
+        path = makeFolderBelow(systemTemporaryFolder());
+        if (path.empty())
+            return;
+        owner = getpid();
+        setenv(kScratchVariable, path.c_str(), 1);
+    }
+    ~ScratchFolder()
+    {
+        // A forked child that ends by exit runs this too: only the process
+        // that made the folder removes it.
+        if (owner == getpid())
+            removeTree(path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+const ScratchFolder& scratchFolder()
+{
+    static const ScratchFolder folder;
+    return folder;
+}
+
+// Made as the process starts, before any test can start a death test's child.
+const bool scratchFolderMade = !scratchFolder().path.empty();
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(scratchFolderMade ? scratchFolder().path : systemTemporaryFolder())
 {
 }
 
 TempDir::TempDir(const std::string& base)
 {
-    std::string pattern = base + "/wimbeltest.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
+    path = makeFolderBelow(base);
+    if (path.empty())
         throw std::runtime_error("mkdtemp failed");
-    path = name.data();
 }
 
 TempDir::~TempDir()
 {
-    // Restore permissions that a test may have taken away, then remove.
-    std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
+    removeTree(path);
+}
+
+std::string testScratchFolder()
+{
+    return scratchFolder().path;
 }
 
 std::vector<std::string> listedNames(const std::string& path)

@@ -62,16 +62,23 @@ std::vector<RunResult> runConcurrently(const std::string& program,
 // can be had.
 bool makeUnreadableFile(const std::string& path, std::string& why);
 
-// A fresh scratch directory, removed with everything in it at the end of scope.
+// A fresh scratch directory, removed with everything in it at the end of
+// scope, whatever rights a test took away inside it; links in it are removed,
+// not followed.
 struct TempDir {
     std::string path;
     TempDir();
-    explicit TempDir(const std::string& base);  // below base instead of $TMPDIR or /tmp
+    explicit TempDir(const std::string& base);  // below base instead of testScratchFolder()
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
+
+// The folder of $TMPDIR (or /tmp) that holds this test process's TempDirs
+// and is removed when the process ends. A death test's child makes its
+// TempDirs there as well, so what it leaves goes with the test process.
+std::string testScratchFolder();
 
 // The names a listing of path delivers, without names beginning with ".",
 // in byte order (the order the packers walk a directory in).
