@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 TEST(CommonBigEndian, WordsAreStoredMostSignificantByteFirst)
 {
@@ -56,6 +57,76 @@ TEST(CommonZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
         EXPECT_GT(stream.size(), data.size() + 0) << "random data does not shrink";
         ASSERT_TRUE(inflateStream(stream.data(), stream.size(), back));
         EXPECT_EQ(back, data);
+    }
+}
+
+// data as a gzip stream: zlib's gzip wrapper, level 9.
+Bytes gzipStream(const Bytes& data)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&zs, data.size()) + 32);
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// The one inflate loop reads the wrapper it is told to and nothing else, and
+// fills words as it fills bytes: the bytes produced counted exactly, the
+// words rounded up.
+TEST(CommonZlibBlock, InflatesEitherWrapperIntoBytesOrWords)
+{
+    std::mt19937 random(11);
+    Bytes data(200003);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 300 < 150 ? random() : i);
+    const Bytes zlibData = compressLevel9(data);
+    const Bytes gzipData = gzipStream(data);
+    struct Case {
+        const char* what;
+        ZlibWrapper wrapper;
+        const Bytes* stream;
+        size_t length;  // of the stream given
+        size_t limit;
+        InflateResult result;
+        size_t produced;
+    };
+    const Case cases[] = {
+        {"zlib whole", ZlibWrapper::zlib, &zlibData, zlibData.size(), SIZE_MAX, InflateResult::ended,
+         data.size()},
+        {"gzip whole", ZlibWrapper::gzip, &gzipData, gzipData.size(), SIZE_MAX, InflateResult::ended,
+         data.size()},
+        {"gzip read as zlib", ZlibWrapper::zlib, &gzipData, gzipData.size(), SIZE_MAX, InflateResult::corrupt,
+         0},
+        {"zlib read as gzip", ZlibWrapper::gzip, &zlibData, zlibData.size(), SIZE_MAX, InflateResult::corrupt,
+         0},
+        {"gzip cut at the limit", ZlibWrapper::gzip, &gzipData, gzipData.size(), 70001,
+         InflateResult::limitReached, 70001},
+        {"gzip without its trailer", ZlibWrapper::gzip, &gzipData, gzipData.size() - 8, SIZE_MAX,
+         InflateResult::inputEnded, data.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> words;
+        size_t produced = 0, wordsProduced = 0, consumed = 0;
+        EXPECT_EQ(
+            inflateBoundedInto(c.wrapper, c.stream->data(), c.length, c.limit, bytes, produced, consumed),
+            c.result);
+        EXPECT_EQ(inflateBoundedInto(c.wrapper, c.stream->data(), c.length, c.limit, words, wordsProduced,
+                                     consumed),
+                  c.result);
+        EXPECT_EQ(produced, c.produced);
+        EXPECT_EQ(wordsProduced, c.produced);
+        EXPECT_EQ(bytes.size(), c.produced);
+        ASSERT_EQ(words.size(), (c.produced + 3) / 4);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin()));
+        EXPECT_TRUE(c.produced == 0 || std::memcmp(words.data(), data.data(), c.produced) == 0);
     }
 }
 
