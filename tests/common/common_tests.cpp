@@ -18,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 TEST(CommonBigEndian, WordsAreStoredMostSignificantByteFirst)
 {
@@ -60,22 +59,6 @@ TEST(CommonZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
     }
 }
 
-// data as a gzip stream: zlib's gzip wrapper, level 9.
-Bytes gzipStream(const Bytes& data)
-{
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, data.size()) + 32);
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 // The one inflate loop reads the wrapper it is told to and nothing else, and
 // fills words as it fills bytes: the bytes produced counted exactly, the
 // words rounded up.
@@ -86,7 +69,7 @@ TEST(CommonZlibBlock, InflatesEitherWrapperIntoBytesOrWords)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i % 300 < 150 ? random() : i);
     const Bytes zlibData = compressLevel9(data);
-    const Bytes gzipData = gzipStream(data);
+    const Bytes gzipData = gzipLevel9(data);
     struct Case {
         const char* what;
         ZlibWrapper wrapper;

@@ -54,23 +54,6 @@ std::string leftAlone(const std::string& path)
                   "yours)\n";
 }
 
-std::string base64(const Bytes& data)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const uint32_t chunk = static_cast<uint32_t>(data[i]) << 16 |
-                               (i + 1 < data.size() ? static_cast<uint32_t>(data[i + 1]) << 8 : 0) |
-                               (i + 2 < data.size() ? data[i + 2] : 0);
-        text.push_back(digits[chunk >> 18 & 63]);
-        text.push_back(digits[chunk >> 12 & 63]);
-        text.push_back(i + 1 < data.size() ? digits[chunk >> 6 & 63] : '=');
-        text.push_back(i + 2 < data.size() ? digits[chunk & 63] : '=');
-    }
-    return text;
-}
-
 // A map whose one layer of side x side random tiles takes a while to
 // compress: the writer compresses the last layer once its output is open.
 std::string bigMap(int side)
@@ -93,7 +76,7 @@ std::string bigMap(int side)
            "height=\"4096\"/></tileset>\n"
            " <layer name=\"g\" width=\"" +
            size + "\" height=\"" + size + "\"><data encoding=\"base64\" compression=\"zlib\">" +
-           base64(packed) + "</data></layer>\n</map>\n";
+           base64Encode(packed) + "</data></layer>\n</map>\n";
 }
 
 }  // namespace

@@ -475,6 +475,42 @@ Bytes compressLevel9(const std::string& data)
     return compressLevel9(Bytes(data.begin(), data.end()));
 }
 
+Bytes gzipLevel9(const Bytes& data)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    Bytes out(deflateBound(&zs, data.size()) + 32);
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
+std::string base64Encode(const Bytes& data)
+{
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        uint32_t n = uint32_t(data[i]) << 16;
+        if (i + 1 < data.size())
+            n |= uint32_t(data[i + 1]) << 8;
+        if (i + 2 < data.size())
+            n |= data[i + 2];
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += i + 1 < data.size() ? alphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? alphabet[n & 63] : '=';
+    }
+    return out;
+}
+
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out)
 {
     size_t consumed = 0;

@@ -110,6 +110,13 @@ uint32_t le32(const Bytes& bytes, size_t offset);
 Bytes compressLevel9(const Bytes& data);
 Bytes compressLevel9(const std::string& data);
 
+// One gzip stream of data as the editor writes one: zlib's gzip wrapper at
+// level 9.
+Bytes gzipLevel9(const Bytes& data);
+
+// data in base64, padded with "=" to whole groups of four characters.
+std::string base64Encode(const Bytes& data);
+
 // Inflates one complete zlib stream; false unless the stream ends exactly at
 // the end of the input.
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out);
