@@ -179,21 +179,13 @@ TEST(MapbakeSafety, SignalDuringTheRunLeavesThePreviousMapFile)
 TEST(MapbakeSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeMapFile)
 {
     TempDir dir;
-    std::vector<std::vector<std::string>> runs;
-    std::vector<Bytes> alone;
+    std::vector<std::string> inputs;
     for (int i = 0; i < 16; ++i) {
-        const std::string input = "m" + std::to_string(i) + ".tmx";
-        writeText(dir.file(input), bigMap(64 + 8 * i));
-        ASSERT_EQ(mapbake(dir, {input, "alone.wmap"}).status, 0);
-        alone.push_back(readBytes(dir.file("alone.wmap")));
-        runs.push_back({input, "out.wmap"});
+        inputs.push_back("m" + std::to_string(i) + ".tmx");
+        writeText(dir.file(inputs.back()), bigMap(64 + 8 * i));
     }
     RunOptions options;
     options.workingDirectory = dir.path;
-    for (const RunResult& run : runConcurrently(programPath("mapbake"), runs, options))
-        EXPECT_EQ(run.status, 0) << run.err;
-    const Bytes result = readBytes(dir.file("out.wmap"));
-    expectWellFormed(result, decodeMapFile);
-    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end());
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.wmap")), std::vector<std::string>{});
+    expectWellFormed(expectConcurrentRunsLeaveOneOutput(programPath("mapbake"), inputs, "out.wmap", options),
+                     decodeMapFile);
 }

@@ -39,6 +39,40 @@ TEST(SupportTempDir, LiesInTheProcessScratchFolder)
     EXPECT_EQ(dir.path.rfind(testScratchFolder() + "/wimbeltest.", 0), 0u) << dir.path;
 }
 
+// A snapshot tells apart every change a refused run might make.
+TEST(SupportFilesBelow, SeesEveryKindOfChange)
+{
+    TempDir dir;
+    writeFiles(dir.path, {{"a", "1"}, {"sub/b", "2"}});
+    ASSERT_EQ(symlink("a", dir.file("link").c_str()), 0);
+    const std::map<std::string, Bytes> before = filesBelow(dir.path);
+    EXPECT_EQ(before,
+              (std::map<std::string, Bytes>{
+                  {"a", toBytes("1")}, {"link", toBytes("-> a")}, {"sub/", {}}, {"sub/b", toBytes("2")}}));
+    const struct {
+        const char* what;
+        void (*change)(const TempDir& dir);
+    } changes[] = {
+        {"a file rewritten", [](const TempDir& d) { writeText(d.file("sub/b"), "3"); }},
+        {"a file added", [](const TempDir& d) { writeText(d.file("sub/.hidden"), ""); }},
+        {"a folder added", [](const TempDir& d) { mkdir(d.file("new").c_str(), 0755); }},
+        {"a link turned",
+         [](const TempDir& d) {
+             unlink(d.file("link").c_str());
+             symlink("sub/b", d.file("link").c_str());
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        TempDir changed;
+        writeFiles(changed.path, {{"a", "1"}, {"sub/b", "2"}});
+        ASSERT_EQ(symlink("a", changed.file("link").c_str()), 0);
+        ASSERT_EQ(filesBelow(changed.path), before);
+        c.change(changed);
+        EXPECT_NE(filesBelow(changed.path), before);
+    }
+}
+
 // The cases of scratchchildren.cpp, run with a temporary folder of their own
 // and without this process's scratch folder: however each case ended, the
 // folder is as empty afterwards as before.

@@ -393,6 +393,81 @@ void expectStoppedRunsLeaveOutput(const std::string& program, const std::vector<
     }
 }
 
+Bytes expectConcurrentRunsLeaveOneOutput(const std::string& program, const std::vector<std::string>& inputs,
+                                         const std::string& output, const RunOptions& options)
+{
+    const std::string path =
+        (options.workingDirectory.empty() ? "." : options.workingDirectory) + "/" + output;
+    std::vector<Bytes> alone;
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& input : inputs) {
+        const RunResult run = runProgram(program, {input, output}, options);
+        EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+        alone.push_back(readBytes(path));
+        runs.push_back({input, output});
+    }
+    unlink(path.c_str());
+    for (const RunResult& run : runConcurrently(program, runs, options))
+        EXPECT_EQ(run.status, 0) << run.err;
+    Bytes result = readBytes(path);
+    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end())
+        << "the output is not what any one of the runs wrote";
+    EXPECT_EQ(temporaryFilesOf(path), std::vector<std::string>{});
+    return result;
+}
+
+std::vector<Bytes> expectEmptyFileAndLinkReplaced(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::string& folder, const std::string& extension)
+{
+    const std::string empty = "empty" + extension;
+    const std::string link = "link" + extension;
+    const std::string target = folder + "/real/target" + extension;
+    writeFiles(folder, {{empty, ""}, {"real/target" + extension, ""}});
+    if (symlink(("real/target" + extension).c_str(), (folder + "/" + link).c_str()) != 0)
+        throw std::runtime_error("symlink failed");
+    RunOptions options;
+    options.workingDirectory = folder;
+    std::vector<Bytes> written;
+    for (const std::string& output : {empty, link, link}) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> all = args;
+        all.push_back(output);
+        const RunResult run = runProgram(program, all, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        written.push_back(readBytes(folder + "/" + output));
+    }
+    struct stat info {};
+    EXPECT_TRUE(lstat((folder + "/" + link).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link;
+    EXPECT_EQ(readBytes(target), readBytes(folder + "/" + empty));
+    EXPECT_EQ(temporaryFilesOf(target), std::vector<std::string>{});
+    return written;
+}
+
+void writeFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    for (const auto& file : files) {
+        const std::filesystem::path path = std::filesystem::path(folder) / file.first;
+        std::filesystem::create_directories(path.parent_path());
+        writeText(path.string(), file.second);
+    }
+}
+
+std::map<std::string, Bytes> filesBelow(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            files[name] = toBytes("-> " + std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_directory())
+            files[name + "/"] = Bytes();
+        else
+            files[name] = readBytes(entry.path().string());
+    }
+    return files;
+}
+
 std::vector<std::string> temporaryFilesOf(const std::string& output)
 {
     const size_t slash = output.rfind('/');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,36 @@ std::vector<std::string> listedNames(const std::string& path);
 // Appends every file below folder, at any depth, whose name ends with
 // suffix (such as ".tmx").
 void collectFiles(const std::string& folder, const std::string& suffix, std::vector<std::string>& files);
+
+// Runs program on each input alone, writing output, and then on all of
+// them at once, all writing output (inputs and output named relative to
+// options.workingDirectory): every run must succeed, and output must then
+// hold exactly what one of the runs alone wrote, with no temporary file
+// left. Returns output's bytes, to be checked against its format.
+Bytes expectConcurrentRunsLeaveOneOutput(const std::string& program, const std::vector<std::string>& inputs,
+                                         const std::string& output, const RunOptions& options);
+
+// An empty file and a link to one are outputs a run may replace: runs
+// program in folder with args followed by "empty<extension>" (an empty
+// file), then twice "link<extension>" (a link to the empty file
+// real/target<extension>, the second run replacing what the first wrote
+// through it). Every run must succeed; the link must stay a link, its
+// target hold what the empty file came to hold, and no temporary file be
+// left beside the target. Returns what each run wrote, to be checked
+// against its format.
+std::vector<Bytes> expectEmptyFileAndLinkReplaced(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::string& folder, const std::string& extension);
+
+// Writes each (path, text) pair below folder, making the folders its path
+// names on the way.
+void writeFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files);
+
+// What lies below folder, at any depth: each file's bytes, a link's target
+// behind "-> " and a folder's path ending in "/" with no bytes, by the path
+// relative to folder. Two snapshots are equal when a run changed, added and
+// removed nothing there.
+std::map<std::string, Bytes> filesBelow(const std::string& folder);
 
 // The temporary files that a run writing output leaves in its folder: the
 // hidden names that begin with "." and the output's own name and a ".".
