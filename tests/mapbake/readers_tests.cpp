@@ -311,6 +311,26 @@ TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
     }
 }
 
+// A quoted name in a message has exactly the escapes mapbake(1) lists: a
+// backslash before a backslash or a double quote, \n and \t, \xHH for the
+// other control characters; UTF-8 stands as it is.
+TEST(MapbakeReaders, QuotedNamesHaveTheEscapesThePageLists)
+{
+    const std::string ts =
+        "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
+    const std::pair<std::string, std::string> cases[] = {
+        {"say &quot;hi&quot;", "say \\\"hi\\\""},
+        {"back\\slash", "back\\\\slash"},
+        {"a&#9;b&#10;c", "a\\tb\\nc"},
+        {"return&#13;del&#127;", "return\\x0ddel\\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto& [name, shown] : cases) {
+        auto w = walk(ts + "<layer name=\"" + name + "\" width=\"1\" height=\"1\"/>");
+        EXPECT_EQ(w->err, "in.tmx: layer \"" + shown + "\" has no data element\n") << name;
+    }
+}
+
 TEST(MapbakeReaders, MixedLayerWarnsOnceAndIsKept)
 {
     auto w = walk(kTilesets + csvLayer("m", 3, 1, "1,257,2"));
