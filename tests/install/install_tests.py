@@ -65,6 +65,7 @@ MESSAGES = {
         "%s: the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the editor's map properties to make it fixed-size",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
+        "%s: not enough memory to read the map",
         "%s: %s has no data element",
         "%s: %s has %s data that does not inflate",
         "%s: %s has the data encoding \"%s\"; use base64 or csv",
@@ -315,6 +316,52 @@ def rendered_page(path):
     return re.sub(r"\s+", " ", text)
 
 
+# The roff escapes the pages' message lines use, as the text they stand for.
+ROFF_ESCAPES = {"(dq": '"', "(aq": "'", "-": "-", "e": "\\", "&": "", " ": " "}
+ROFF_ESCAPE = re.compile(r"\\(\(..|.)")
+ROFF_FONT_MACRO = re.compile(r"\.(BI|IB|BR|RB|IR|RI|B|I)(?:\s+(.*))?$")
+
+
+def roff_text(text):
+    def replace(match):
+        if match.group(1) not in ROFF_ESCAPES:
+            raise AssertionError(f"unknown roff escape \\{match.group(1)} in {text!r}")
+        return ROFF_ESCAPES[match.group(1)]
+    return ROFF_ESCAPE.sub(replace, text)
+
+
+def macro_arguments(text):
+    """The arguments of a roff request: words, or strings between double
+    quotes."""
+    return [match.group(1) if match.group(1) is not None else match.group(2)
+            for match in re.finditer(r'"([^"]*)"|(\S+)', text or "")]
+
+
+def message_forms(path):
+    """The message lines of a page: the tag of every .TP paragraph of its
+    DIAGNOSTICS section, as (text, variable) pieces; an italic piece stands
+    for a part that varies."""
+    with open(path, encoding="utf-8") as page:
+        lines = page.read().split("\n")
+    forms = []
+    inside = False
+    for number, line in enumerate(lines):
+        if line.startswith(".SH"):
+            inside = line.strip() == ".SH DIAGNOSTICS"
+        elif inside and line.startswith(".TP"):
+            tag = lines[number + 1]
+            match = ROFF_FONT_MACRO.match(tag)
+            if not match:
+                forms.append([(roff_text(tag), False)])
+                continue
+            fonts, arguments = match.group(1), macro_arguments(match.group(2))
+            if len(fonts) == 1:
+                forms.append([(roff_text(" ".join(arguments)), fonts == "I")])
+            else:
+                forms.append([(roff_text(word), fonts[k % 2] == "I") for k, word in enumerate(arguments)])
+    return forms
+
+
 def message_pattern(message):
     """A message with each printf conversion standing for one word of the page."""
     parts = CONVERSION.split(message)
@@ -472,6 +519,23 @@ class ManualPages(unittest.TestCase):
             for message in messages:
                 with self.subTest(program=program, message=message):
                     self.assertRegex(text, message_pattern(message))
+
+    def test_message_lines_of_the_pages_are_listed_messages(self):
+        # The other way round: every message line a page shows, its italic
+        # parts standing for what varies, is one of the program's listed
+        # messages, so a page cannot keep a message the program no longer
+        # prints. Warnings are listed as they follow "<file>: warning: ".
+        for program, (folders, messages) in MESSAGES.items():
+            patterns = [re.compile(r"(?:\S+: warning: )?" +
+                                   r".+".join(re.escape(part) for part in CONVERSION.split(message)))
+                        for message in messages]
+            forms = message_forms(self.page(program))
+            self.assertGreater(len(forms), 5, program)
+            for form in forms:
+                shown = "".join("X" if variable else text for text, variable in form)
+                with self.subTest(program=program, line=shown):
+                    self.assertTrue(any(pattern.fullmatch(shown) for pattern in patterns),
+                                    f"{shown!r} is no message of {program}")
 
     def test_listed_messages_are_those_of_the_source(self):
         # Each fixed part of a listed message, between its conversions, must
