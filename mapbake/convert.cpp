@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bigendian.h"
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "layerreader.h"
@@ -38,7 +39,8 @@ mxml_node_t* findMapElement(mxml_node_t* root)
 
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
-    if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
+    // A layer of an infinite map is final only at the end of the walk.
+    if (state.layers.empty() || state.layers.back().chunked || layerTilesStarted(state.layers.back()) ||
         compressLayerTiles(state, state.layers.back()))
         return true;
     reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
@@ -66,13 +68,24 @@ void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElemen
 
 bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
-    // An infinite map keeps its tiles in chunks around the origin, which a
-    // map file of fixed-size layers cannot hold.
+    // An infinite map keeps its tiles in chunks; without any, its layers
+    // take the map's declared size.
     int32_t infinite = 0;
     if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
-        reportMapError(state, "the map is infinite, which a map file cannot hold; turn off "
-                              "\"Infinite\" in the editor's map properties to make it fixed-size");
-        return false;
+        state.infinite = true;
+        for (const char* attribute : {"width", "height"}) {
+            int32_t value = 0;
+            if (!numberAttribute(mapElement, attribute, value)) {
+                reportMapError(state, "the map has no \"%s\" attribute", attribute);
+                return false;
+            }
+            (attribute[0] == 'w' ? state.declaredWidth : state.declaredHeight) = value;
+        }
+        if (!layerSizeFits(state.declaredWidth, state.declaredHeight)) {
+            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", "the map",
+                           state.declaredWidth, state.declaredHeight);
+            return false;
+        }
     }
     const char* orientation = attributeOf(mapElement, "orientation");
     if (!orientation) {
@@ -151,6 +164,8 @@ void endMapWalk(ConverterState& state, bool hadProperties)
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
+    if (state.infinite)
+        placeChunkedLayers(state);
     warnOfTileObjects(state);
 }
 

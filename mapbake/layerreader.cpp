@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "layerdata.h"
 #include "linetext.h"
@@ -19,8 +20,7 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
     if (!requireNumber(state, layerElement, "width", what, width) ||
         !requireNumber(state, layerElement, "height", what, height))
         return false;
-    // Tested by division, so that no product can overflow.
-    if (width < 0 || height < 0 || (height > 0 && width > INT32_MAX / 4 / height)) {
+    if (!layerSizeFits(width, height)) {
         reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
                        height);
         return false;
@@ -35,45 +35,11 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
                       int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
 {
     LayerDataDetail detail;
-    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail)) {
-    case LayerDataResult::ok:
+    const LayerDataResult result =
+        decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail);
+    if (result == LayerDataResult::ok)
         return true;
-    case LayerDataResult::fatal:
-        return false;
-    case LayerDataResult::noData:
-        reportMapError(state, "%s has no data element", what);
-        return false;
-    case LayerDataResult::unknownEncoding:
-        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
-        return false;
-    case LayerDataResult::unknownCompression:
-        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
-        return false;
-    case LayerDataResult::damagedStream:
-        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
-        return false;
-    case LayerDataResult::compressedCsv:
-        reportMapError(state,
-                       "%s has csv data with %s compression; csv data cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::compressedTiles:
-        reportMapError(state,
-                       "%s has tile elements with %s compression; tile elements cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::tooShort:
-        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
-        return false;
-    case LayerDataResult::csvValueTooLarge:
-        reportMapError(state, "%s has a csv value above 4294967295", what);
-        return false;
-    case LayerDataResult::gidTooLarge:
-        reportMapError(state, "%s has a tile gid above 4294967295", what);
-        return false;
-    }
+    reportLayerDataProblem(state, result, detail, what, width, height);
     return false;
 }
 
@@ -118,33 +84,51 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
     return names;
 }
 
-void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width)
+// The first flagged tile is named by its column and row in the map, as the
+// editor counts them: a layer of an infinite map starts at its own chunks'
+// top left cell (left, top), which may lie above or left of the origin.
+void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width,
+                 int32_t left = 0, int32_t top = 0)
 {
     if (flipped.count == 0)
         return;
-    const size_t column = flipped.first % static_cast<size_t>(width);
-    const size_t row = flipped.first / static_cast<size_t>(width);
+    const long long column = static_cast<long long>(flipped.first % static_cast<size_t>(width)) + left;
+    const long long row = static_cast<long long>(flipped.first / static_cast<size_t>(width)) + top;
     if (flipped.count == 1)
         reportMapWarning(state,
                          "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
-                         "it is stored unflipped (at column %zu, row %zu)",
+                         "it is stored unflipped (at column %lld, row %lld)",
                          what, column, row);
     else
         reportMapWarning(state,
                          "%s: %zu tiles are flipped or rotated; a map file cannot hold "
-                         "that, so they are stored unflipped (the first at column %zu, row %zu)",
+                         "that, so they are stored unflipped (the first at column %lld, row %lld)",
                          what, flipped.count, column, row);
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
-// tiles of the last layer read.
-bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles)
+// tiles of the last layer read. A layer of an infinite map is first widened
+// to the chunks of both, since a collision chunk may stand where the layer
+// has none; rect is then where the collision tiles lie.
+bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
+                   const CellRect* rect)
 {
     if (state.layers.empty()) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
     LayerRecord& target = state.layers.back();
+    if (rect && target.chunked) {
+        const CellRect united = unitedRect(layerRect(target), *rect);
+        placeLayerTiles(target, united);
+        const size_t width = static_cast<size_t>(rect->right - rect->left);
+        const size_t column = static_cast<size_t>(rect->left - united.left);
+        const size_t row = static_cast<size_t>(rect->top - united.top);
+        for (size_t i = 0; i < tiles.size(); ++i)
+            target.tiles[(row + i / width) * static_cast<size_t>(target.width) + column + i % width] |=
+                tiles[i] << 16;
+        return true;
+    }
     if (tiles.size() < target.tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
                        target.tiles.size());
@@ -175,6 +159,56 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
 }
 
 }  // namespace
+
+void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
+                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height)
+{
+    switch (result) {
+    case LayerDataResult::ok:
+    case LayerDataResult::fatal:
+        return;
+    case LayerDataResult::noData:
+        reportMapError(state, "%s has no data element", what);
+        return;
+    case LayerDataResult::unknownEncoding:
+        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
+        return;
+    case LayerDataResult::unknownCompression:
+        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
+        return;
+    case LayerDataResult::damagedStream:
+        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
+        return;
+    case LayerDataResult::compressedCsv:
+        reportMapError(state,
+                       "%s has csv data with %s compression; csv data cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::compressedTiles:
+        reportMapError(state,
+                       "%s has tile elements with %s compression; tile elements cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::tooShort:
+        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
+        return;
+    case LayerDataResult::csvValueTooLarge:
+        reportMapError(state, "%s has a csv value above 4294967295", what);
+        return;
+    case LayerDataResult::gidTooLarge:
+        reportMapError(state, "%s has a tile gid above 4294967295", what);
+        return;
+    }
+}
+
+bool layerSizeFits(int64_t width, int64_t height)
+{
+    // Tested by division, so that no product can overflow.
+    return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
+           (height == 0 || width <= INT32_MAX / 4 / height);
+}
 
 FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
 {
@@ -241,26 +275,37 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
     const char* what = described.c_str();
 
+    // A layer of an infinite map covers its own chunks until the walk ends
+    // (its size attributes are the map's declared size, not its own).
     int32_t width = 0;
     int32_t height = 0;
     int64_t tileCount = 0;
     std::vector<uint32_t> tiles;
+    CellRect rect;
+    if (state.infinite) {
+        if (!readChunkedTiles(state, layerElement, what, rect, tiles))
+            return false;
+        width = static_cast<int32_t>(rect.right - rect.left);
+        height = static_cast<int32_t>(rect.bottom - rect.top);
+    } else if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
+               !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles)) {
+        return false;
+    }
+    const auto left = static_cast<int32_t>(rect.left);
+    const auto top = static_cast<int32_t>(rect.top);
     int32_t tilesetIndex = -1;
     bool mixed = false;
     std::vector<int32_t> found;
-    if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
-        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles))
-        return false;
     const FlippedTiles flipped = clearTileFlags(tiles);
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
     if (isCollisionLayer(layerElement)) {
-        if (!foldCollision(state, what, tiles))
+        if (!foldCollision(state, what, tiles, state.infinite ? &rect : nullptr))
             return false;
-        warnOfFlags(state, what, flipped, width);
+        warnOfFlags(state, what, flipped, width, left, top);
         return true;
     }
-    warnOfFlags(state, what, flipped, width);
+    warnOfFlags(state, what, flipped, width, left, top);
     if (mixed)
         reportMapWarning(state,
                          "%s mixes tiles of %s; a map file binds a layer to "
@@ -268,5 +313,11 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
                          "properties; in the editor, give each tileset's tiles a layer of their own",
                          what, tilesetNames(state, found).c_str());
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
+    if (state.infinite) {
+        LayerRecord& layer = state.layers.back();
+        layer.chunked = true;
+        layer.left = left;
+        layer.top = top;
+    }
     return true;
 }

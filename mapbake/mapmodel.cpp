@@ -1,5 +1,6 @@
 #include "mapmodel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,16 @@ void initConverterState(ConverterState& state, const std::string& inputPath)
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
+}
+
+CellRect unitedRect(const CellRect& a, const CellRect& b)
+{
+    if (isEmptyRect(a))
+        return b;
+    if (isEmptyRect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 int32_t addRef(ConverterState& state, const char* key, const char* value)

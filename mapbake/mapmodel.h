@@ -49,6 +49,13 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
+    // A layer of an infinite map: until the walk ends, its tiles cover only
+    // the rectangle of its own chunks, whose top left cell is at column
+    // left, row top of the map. They are final only once every chunk of the
+    // map is known, so they are handed over for compression at the end.
+    bool chunked = false;
+    int32_t left = 0;
+    int32_t top = 0;
 };
 
 struct TilesetRecord {
@@ -63,9 +70,30 @@ struct TilesetRecord {
 struct ObjectRecord {
     int32_t x = 0;  // in whole tiles
     int32_t y = 0;
+    int32_t pixelX = 0;  // as the document gives it, until an infinite map's walk ends
+    int32_t pixelY = 0;
     int32_t layerIndex = -1;  // last layer read before the object
     PropertyList properties;
 };
+
+// A rectangle of cells in the map's columns and rows, from column left and
+// row top up to, not including, column right and row bottom; empty when it
+// holds no cell. Wider than 32 bits, so that no sum or difference of chunk
+// coordinates overflows.
+struct CellRect {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+};
+
+inline bool isEmptyRect(const CellRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+CellRect unitedRect(const CellRect& a, const CellRect& b);
 
 // One conversion. Counts are the sizes of the arrays; the header's
 // layerCount word is filled from layers by the writer.
@@ -94,6 +122,13 @@ struct ConverterState {
     // Objects that show a tile, which the object table cannot hold.
     size_t tileObjectCount = 0;
     std::string firstTileObject;  // its name as messages show it
+    // An infinite map: its layers are read from chunks, and chunkCover
+    // grows to hold every chunk of every tile layer read so far. Without
+    // any chunk the layers take the map's declared size.
+    bool infinite = false;
+    CellRect chunkCover;
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
 };
 
 // Resets state for a new conversion of the document read from inputPath.

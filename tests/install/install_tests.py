@@ -60,7 +60,10 @@ MESSAGES = {
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a regular file",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a PNG image",
         "%s: warning: %s is a collection of images; its tiles' properties are not carried",
-        "%s: the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the editor's map properties to make it fixed-size",
+        "%s: %s has a chunk without a \"%s\" attribute",
+        "%s: %s lies outside the 32-bit range of columns and rows",
+        "%s: %s overlaps another chunk of the layer at column %lld, row %lld",
+        "%s: %s makes the map's chunks cover %lld x %lld tiles, which does not fit a map file",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
         "%s: %s has no data element",
@@ -80,9 +83,9 @@ MESSAGES = {
         "stored without one and its tiles lose their properties; in the editor, give each "
         "tileset's tiles a layer of their own",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
-        "are stored unflipped (the first at column %zu, row %zu)",
+        "are stored unflipped (the first at column %lld, row %lld)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
-        "stored unflipped (at column %zu, row %zu)",
+        "stored unflipped (at column %lld, row %lld)",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
@@ -91,6 +94,8 @@ MESSAGES = {
         "1 object is a tile object (object \"%s\"); a map file has no place for an "
         "object's tile, so only its position, name, type and properties are stored; in the "
         "editor, put the tile on a tile layer",
+        "the map is infinite; stored as the %lld x %lld tiles from column %lld, row %lld "
+        "that its chunks cover",
         "%s: %s has no template element with an object element inside",
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
