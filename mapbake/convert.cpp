@@ -220,6 +220,17 @@ void beginConversion(ConverterState& state, const std::string& inputPath)
 
 bool finishConversion(ConverterState& state, const char* outputPath)
 {
+    // With --strict a conversion that warned is refused before the output
+    // is looked at, so whatever stands there stays as it was.
+    if (state.strict && state.warningCount == 1) {
+        reportMapError(state, "not converted: --strict makes the warning above an error");
+        return false;
+    }
+    if (state.strict && state.warningCount > 1) {
+        reportMapError(state, "not converted: --strict makes the %zu warnings above errors",
+                       state.warningCount);
+        return false;
+    }
     // Every input has been read; only now is the output looked at, and it
     // is replaced only when it is a map file (or empty) and none of them.
     uint8_t magic[4];

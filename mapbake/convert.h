@@ -60,7 +60,8 @@ void endMapWalk(ConverterState& state, bool hadProperties);
 // the document recorded among the files read.
 void beginConversion(ConverterState& state, const std::string& inputPath);
 
-// After a successful walk: checks that the output may be replaced, makes the
+// After a successful walk: refuses the map under --strict when the walk
+// warned, checks that the output may be replaced, makes the
 // empty list's ref, reports the ref count and writes the map file. False
 // after its message.
 bool finishConversion(ConverterState& state, const char* outputPath);

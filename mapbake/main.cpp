@@ -22,6 +22,7 @@ const CommandSpec kCommand = {
     {
         kJobsOption,
         {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
+        {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
     },
 };
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     startWorkPool(workers, jobs);
     ConverterState state;
     state.workers = &workers;
+    state.strict = hasOption(line, "--strict");
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

@@ -14,8 +14,10 @@ void initConverterState(ConverterState& state, const std::string& inputPath)
 {
     // The workers belong to the run, not to the document.
     WorkPool* workers = state.workers;
+    const bool strict = state.strict;
     state = ConverterState();
     state.workers = workers;
+    state.strict = strict;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
@@ -105,6 +107,7 @@ void reportMapError(const ConverterState& state, const char* format, ...)
 
 void reportMapWarning(const ConverterState& state, const char* format, ...)
 {
+    ++state.warningCount;
     va_list args;
     va_start(args, format);
     reportMapLine(state, "warning: ", format, args);

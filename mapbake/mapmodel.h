@@ -129,6 +129,11 @@ struct ConverterState {
     CellRect chunkCover;
     int32_t declaredWidth = 0;
     int32_t declaredHeight = 0;
+    // --strict: a conversion that warned writes nothing. Kept across
+    // conversions, like the workers.
+    bool strict = false;
+    // The warnings printed for this conversion, counted by reportMapWarning.
+    mutable size_t warningCount = 0;
 };
 
 // Resets state for a new conversion of the document read from inputPath.

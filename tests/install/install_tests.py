@@ -64,6 +64,8 @@ MESSAGES = {
         "%s: %s lies outside the 32-bit range of columns and rows",
         "%s: %s overlaps another chunk of the layer at column %lld, row %lld",
         "%s: %s makes the map's chunks cover %lld x %lld tiles, which does not fit a map file",
+        "%s: not converted: --strict makes the %zu warnings above errors",
+        "%s: not converted: --strict makes the warning above an error",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
         "%s: %s has no data element",
