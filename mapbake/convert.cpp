@@ -158,15 +158,16 @@ size_t groupPropertyCount(mxml_node_t* groupElement)
 
 }  // namespace
 
-void endMapWalk(ConverterState& state, bool hadProperties)
+bool endMapWalk(ConverterState& state, bool hadProperties)
 {
     if (!hadProperties) {
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
-    if (state.infinite)
-        placeChunkedLayers(state);
+    if (state.infinite && !placeChunkedLayers(state))
+        return false;
     warnOfTileObjects(state);
+    return true;
 }
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
@@ -206,8 +207,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
             return false;
         child = mxmlGetNextSibling(child);
     }
-    endMapWalk(state, hadProperties);
-    return true;
+    return endMapWalk(state, hadProperties);
 }
 
 void beginConversion(ConverterState& state, const std::string& inputPath)

@@ -53,8 +53,9 @@ size_t propertyCount(mxml_node_t* propertiesElement);
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count);
 
 // After the map element's last child: the generator property when the map
-// had no properties element, and the warning for tile objects.
-void endMapWalk(ConverterState& state, bool hadProperties);
+// had no properties element, an infinite map's layers placed and its
+// objects moved, and the warning for tile objects. False after its message.
+bool endMapWalk(ConverterState& state, bool hadProperties);
 
 // A new conversion of the document read from inputPath: the state reset and
 // the document recorded among the files read.

@@ -85,48 +85,48 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
 }
 
 // The first flagged tile is named by its column and row in the map, as the
-// editor counts them: a layer of an infinite map starts at its own chunks'
-// top left cell (left, top), which may lie above or left of the origin.
+// editor counts them: runs, when given, are where an infinite map's cells
+// stand.
 void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width,
-                 int32_t left = 0, int32_t top = 0)
+                 const std::vector<CellRun>* runs = nullptr)
 {
     if (flipped.count == 0)
         return;
-    const long long column = static_cast<long long>(flipped.first % static_cast<size_t>(width)) + left;
-    const long long row = static_cast<long long>(flipped.first / static_cast<size_t>(width)) + top;
+    int32_t column = 0;
+    int32_t row = 0;
+    if (runs) {
+        cellOfRuns(*runs, flipped.first, column, row);
+    } else {
+        column = static_cast<int32_t>(flipped.first % static_cast<size_t>(width));
+        row = static_cast<int32_t>(flipped.first / static_cast<size_t>(width));
+    }
     if (flipped.count == 1)
         reportMapWarning(state,
                          "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
-                         "it is stored unflipped (at column %lld, row %lld)",
+                         "it is stored unflipped (at column %d, row %d)",
                          what, column, row);
     else
         reportMapWarning(state,
                          "%s: %zu tiles are flipped or rotated; a map file cannot hold "
-                         "that, so they are stored unflipped (the first at column %lld, row %lld)",
+                         "that, so they are stored unflipped (the first at column %d, row %d)",
                          what, flipped.count, column, row);
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
-// tiles of the last layer read. A layer of an infinite map is first widened
-// to the chunks of both, since a collision chunk may stand where the layer
-// has none; rect is then where the collision tiles lie.
-bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
-                   const CellRect* rect)
+// tiles of the last layer read. A layer of an infinite map keeps them beside
+// its own until it is placed, since a collision chunk may stand where the
+// layer has none; runs are then where the collision cells stand.
+bool foldCollision(ConverterState& state, const char* what, std::vector<uint32_t>& tiles,
+                   std::vector<CellRun>* runs)
 {
     if (state.layers.empty()) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
     LayerRecord& target = state.layers.back();
-    if (rect && target.chunked) {
-        const CellRect united = unitedRect(layerRect(target), *rect);
-        placeLayerTiles(target, united);
-        const size_t width = static_cast<size_t>(rect->right - rect->left);
-        const size_t column = static_cast<size_t>(rect->left - united.left);
-        const size_t row = static_cast<size_t>(rect->top - united.top);
-        for (size_t i = 0; i < tiles.size(); ++i)
-            target.tiles[(row + i / width) * static_cast<size_t>(target.width) + column + i % width] |=
-                tiles[i] << 16;
+    if (runs && target.chunked) {
+        target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
+        target.collisionTiles.insert(target.collisionTiles.end(), tiles.begin(), tiles.end());
         return true;
     }
     if (tiles.size() < target.tiles.size()) {
@@ -275,24 +275,21 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
     const char* what = described.c_str();
 
-    // A layer of an infinite map covers its own chunks until the walk ends
-    // (its size attributes are the map's declared size, not its own).
+    // A layer of an infinite map holds only the cells of its chunks until
+    // the walk ends (its size attributes are the map's declared size).
     int32_t width = 0;
     int32_t height = 0;
     int64_t tileCount = 0;
     std::vector<uint32_t> tiles;
-    CellRect rect;
+    std::vector<CellRun> runs;
     if (state.infinite) {
-        if (!readChunkedTiles(state, layerElement, what, rect, tiles))
+        if (!readChunkedTiles(state, layerElement, what, runs, tiles))
             return false;
-        width = static_cast<int32_t>(rect.right - rect.left);
-        height = static_cast<int32_t>(rect.bottom - rect.top);
     } else if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
                !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles)) {
         return false;
     }
-    const auto left = static_cast<int32_t>(rect.left);
-    const auto top = static_cast<int32_t>(rect.top);
+    std::vector<CellRun>* chunkRuns = state.infinite ? &runs : nullptr;
     int32_t tilesetIndex = -1;
     bool mixed = false;
     std::vector<int32_t> found;
@@ -300,12 +297,12 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
     if (isCollisionLayer(layerElement)) {
-        if (!foldCollision(state, what, tiles, state.infinite ? &rect : nullptr))
+        if (!foldCollision(state, what, tiles, chunkRuns))
             return false;
-        warnOfFlags(state, what, flipped, width, left, top);
+        warnOfFlags(state, what, flipped, width, chunkRuns);
         return true;
     }
-    warnOfFlags(state, what, flipped, width, left, top);
+    warnOfFlags(state, what, flipped, width, chunkRuns);
     if (mixed)
         reportMapWarning(state,
                          "%s mixes tiles of %s; a map file binds a layer to "
@@ -314,10 +311,8 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
                          what, tilesetNames(state, found).c_str());
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
     if (state.infinite) {
-        LayerRecord& layer = state.layers.back();
-        layer.chunked = true;
-        layer.left = left;
-        layer.top = top;
+        state.layers.back().chunked = true;
+        state.layers.back().runs.swap(runs);
     }
     return true;
 }

@@ -40,6 +40,13 @@ struct CompressedBlock {
     std::vector<uint8_t> stream;
 };
 
+// One row of a chunk: length cells from column, row on.
+struct CellRun {
+    int32_t column = 0;
+    int32_t row = 0;
+    uint32_t length = 0;
+};
+
 struct LayerRecord {
     std::vector<uint32_t> tiles;           // width x height, ids local to the tileset
     std::vector<uint8_t> compressedTiles;  // the tile block, once collected
@@ -49,13 +56,15 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
-    // A layer of an infinite map: until the walk ends, its tiles cover only
-    // the rectangle of its own chunks, whose top left cell is at column
-    // left, row top of the map. They are final only once every chunk of the
-    // map is known, so they are handed over for compression at the end.
+    // A layer of an infinite map: until the walk ends, tiles holds only the
+    // cells of its chunks, the cells of runs one after the other, and the
+    // collision layers folded into it are kept beside them; the tiles are
+    // placed and handed over for compression once every chunk of the map
+    // is known.
     bool chunked = false;
-    int32_t left = 0;
-    int32_t top = 0;
+    std::vector<CellRun> runs;
+    std::vector<CellRun> collisionRuns;
+    std::vector<uint32_t> collisionTiles;
 };
 
 struct TilesetRecord {

@@ -85,9 +85,9 @@ MESSAGES = {
         "stored without one and its tiles lose their properties; in the editor, give each "
         "tileset's tiles a layer of their own",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
-        "are stored unflipped (the first at column %lld, row %lld)",
+        "are stored unflipped (the first at column %d, row %d)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
-        "stored unflipped (at column %lld, row %lld)",
+        "stored unflipped (at column %d, row %d)",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
