@@ -6,7 +6,9 @@
 // the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
-// maps name them.
+// maps name them. Every other input is converted as with --strict: a
+// conversion that warned must then fail and leave the previous output as
+// it was.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
     ConverterState streamed;
+    streamed.strict = size % 2 == 1;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -115,7 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const std::string out = outputPath();
-    if (convertLoaded(streamed, load, inputPath(), out.c_str()))
+    std::vector<uint8_t> before;
+    if (streamed.strict && !readWholeFile(out.c_str(), before))
+        std::abort();
+    const bool converted = convertLoaded(streamed, load, inputPath(), out.c_str());
+    if (streamed.strict && streamed.warningCount > 0) {
+        std::vector<uint8_t> after;
+        if (converted || !readWholeFile(out.c_str(), after) || after != before)
+            std::abort();
+    } else if (converted) {
         expectWellFormedMap(out);
+    }
     return 0;
 }
