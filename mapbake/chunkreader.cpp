@@ -1,7 +1,6 @@
 #include "chunkreader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "layerdata.h"

@@ -116,8 +116,8 @@ void warnOfFlags(const ConverterState& state, const char* what, const FlippedTil
 // tiles of the last layer read. A layer of an infinite map keeps them beside
 // its own until it is placed, since a collision chunk may stand where the
 // layer has none; runs are then where the collision cells stand.
-bool foldCollision(ConverterState& state, const char* what, std::vector<uint32_t>& tiles,
-                   std::vector<CellRun>* runs)
+bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
+                   const std::vector<CellRun>* runs)
 {
     if (state.layers.empty()) {
         reportMapError(state, "%s has no layer before it to fold into", what);

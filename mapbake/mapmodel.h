@@ -187,7 +187,8 @@ void reportMapError(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Prints one line on stderr: "<input path>: warning: <what>\n", for what the
-// map file cannot carry while the conversion goes on.
+// map file cannot carry while the conversion goes on, and counts it in
+// warningCount, which --strict reads.
 void reportMapWarning(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
