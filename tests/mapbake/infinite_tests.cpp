@@ -340,3 +340,27 @@ TEST(MapbakeInfiniteMaps, ChunksThatCannotBePlacedAreRefusedInOneLine)
         EXPECT_TRUE(out.file.empty());
     }
 }
+
+// A layer is bound by its first tile in row order, wherever the chunk that
+// holds it stands in the document: here the second chunk holds the top row.
+TEST(MapbakeInfiniteMaps, TheFirstTileInRowOrderBindsTheLayer)
+{
+    const std::string secondTileset =
+        "<tileset firstgid=\"17\" name=\"u\" tilewidth=\"16\" tileheight=\"16\">"
+        "<image width=\"64\" height=\"64\"/></tileset>\n";
+    TempDir dir;
+    const Conversion out = convertBothWays(
+        dir,
+        infiniteMap(secondTileset +
+                    csvLayer("g", csvChunk("x=\"0\" y=\"1\" width=\"1\" height=\"1\"", "18") +
+                                      csvChunk("x=\"0\" y=\"0\" width=\"1\" height=\"1\"", "2"))),
+        "row order");
+    ASSERT_TRUE(out.ok) << out.err;
+    // The tilesets in the order their tiles come in rows; the ids made
+    // local to the first one's.
+    EXPECT_NE(out.err.find("layer \"g\" mixes tiles of tileset \"t\" and tileset \"u\""), std::string::npos)
+        << out.err;
+    const DecodedMap map = expectWellFormed(out.file, decodeMapFile);
+    ASSERT_EQ(map.layers.size(), 1u);
+    EXPECT_EQ(map.layers[0].tiles, (std::vector<uint32_t>{1, 17}));
+}
