@@ -74,16 +74,14 @@ bool readChunkPlace(const ConverterState& state, mxml_node_t* chunkElement, cons
     return true;
 }
 
-// Reads one chunk: its place, the map's cover grown by it, its tiles.
-// False after its message.
-bool readChunk(ConverterState& state, mxml_node_t* data, mxml_node_t* chunkElement, const char* what,
-               Chunk& chunk)
+// Reads the tiles of a chunk whose place is known (content, in the form
+// its data element names) and grows the map's cover by it; named is how
+// messages name it. False after its message.
+bool readChunkTiles(ConverterState& state, mxml_node_t* data, mxml_node_t* content, const std::string& named,
+                    Chunk& chunk)
 {
-    if (!readChunkPlace(state, chunkElement, what, chunk.cells))
-        return false;
     if (isEmptyRect(chunk.cells))
         return true;  // a chunk of no cell adds nothing
-    const std::string named = chunkName(chunk.cells, what);
     const CellRect cover = unitedRect(state.chunkCover, chunk.cells);
     if (!layerSizeFits(cover.right - cover.left, cover.bottom - cover.top)) {
         reportMapError(state,
@@ -96,11 +94,25 @@ bool readChunk(ConverterState& state, mxml_node_t* data, mxml_node_t* chunkEleme
     const size_t width = widthOf(chunk.cells);
     const size_t height = heightOf(chunk.cells);
     LayerDataDetail detail;
-    const LayerDataResult result = decodeChunkData(data, chunkElement, width * height, chunk.tiles, detail);
+    const LayerDataResult result = decodeChunkData(data, content, width * height, chunk.tiles, detail);
     if (result == LayerDataResult::ok)
         return true;
     reportLayerDataProblem(state, result, detail, named.c_str(), static_cast<int32_t>(width),
                            static_cast<int32_t>(height));
+    return false;
+}
+
+// Whether a data element holds tiles outside any chunk: text other than
+// white space, or tile elements.
+bool holdsOwnTiles(mxml_node_t* data)
+{
+    for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "tile"))
+            return true;
+        const char* text = mxmlGetType(child) == MXML_TEXT ? mxmlGetText(child, nullptr) : nullptr;
+        if (text && *text)
+            return true;
+    }
     return false;
 }
 
@@ -175,11 +187,34 @@ bool readChunkedTiles(ConverterState& state, mxml_node_t* layerElement, const ch
         return false;
     }
     std::vector<Chunk> chunks;
+    bool hasChunks = false;
     for (mxml_node_t* child = mxmlGetFirstChild(data); child; child = mxmlGetNextSibling(child)) {
         if (!isElementNamed(child, "chunk"))
             continue;
+        hasChunks = true;
         Chunk chunk;
-        if (!readChunk(state, data, child, what, chunk))
+        if (!readChunkPlace(state, child, what, chunk.cells) ||
+            !readChunkTiles(state, data, child, chunkName(chunk.cells, what), chunk))
+            return false;
+        if (!isEmptyRect(chunk.cells))
+            chunks.push_back(std::move(chunk));
+    }
+    // Tiles written without chunks are, as the editor reads them, the
+    // layer's own width x height cells from column 0, row 0.
+    if (!hasChunks && holdsOwnTiles(data)) {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (!requireNumber(state, layerElement, "width", what, width) ||
+            !requireNumber(state, layerElement, "height", what, height))
+            return false;
+        if (!layerSizeFits(width, height)) {
+            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what,
+                           width, height);
+            return false;
+        }
+        Chunk chunk;
+        chunk.cells = {0, 0, width, height};
+        if (!readChunkTiles(state, data, data, what, chunk))
             return false;
         if (!isEmptyRect(chunk.cells))
             chunks.push_back(std::move(chunk));

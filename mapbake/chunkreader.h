@@ -25,6 +25,8 @@
 // Reads the chunks of a layer of an infinite map (what names it in
 // messages): runs becomes the rows of its chunks in row order and tiles
 // their cells one run after the other; state.chunkCover grows to hold them.
+// Tiles the data element holds outside any chunk, when it has none, are
+// read as the layer's own width x height cells from column 0, row 0.
 // Refused, after its message: a chunk without a place or size, outside the
 // 32-bit range of columns and rows, too large for a layer, that overlaps
 // another chunk of the layer or makes the map's chunks cover more than a

@@ -244,6 +244,20 @@ TEST(MapbakeInfiniteMaps, ChunksArePlacedByTheirColumnAndRow)
          {},
          "warning: the map is infinite; stored as the 2 x 1 tiles from column 0, row 0 that its chunks "
          "cover\n"},
+        // Tiles written without chunks are read as the editor reads them:
+        // the layer's own size from column 0, row 0.
+        {"a layer without chunks",
+         infiniteMap(
+             "<layer name=\"a\" width=\"2\" height=\"1\"><data encoding=\"csv\">\n1,2\n</data></layer>\n" +
+             csvLayer("b", csvChunk("x=\"-1\" y=\"-1\" width=\"1\" height=\"1\"", "3"))),
+         -1,
+         -1,
+         3,
+         2,
+         {{{1, 0, 1}}, {{-1, -1, 2}}},
+         {},
+         "warning: the map is infinite; stored as the 3 x 2 tiles from column -1, row -1 that its chunks "
+         "cover\n"},
         // Each layer takes the whole rectangle: the second layer's chunk
         // widens the first, and an empty layer becomes empty cells.
         {"layers of different chunks",
@@ -329,6 +343,9 @@ TEST(MapbakeInfiniteMaps, ChunksThatCannotBePlacedAreRefusedInOneLine)
                      ">01</chunk></data></layer>\n"),
          "the chunk at column 0, row 0 of layer \"g\" has the data encoding \"hex\"; use base64 or csv"},
         {"no data", infiniteMap("<layer name=\"g\"/>\n"), "layer \"g\" has no data element"},
+        {"short data without chunks",
+         infiniteMap("<layer name=\"g\" width=\"2\" height=\"1\"><data encoding=\"csv\">1</data></layer>\n"),
+         "layer \"g\" has data for fewer than its 2 x 1 tiles"},
         {"no declared size", infiniteMap("", "width=\"3\""), "the map has no \"height\" attribute"},
     };
     for (const auto& c : cases) {
