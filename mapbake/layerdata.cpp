@@ -207,18 +207,20 @@ LayerDataResult decodeTileElements(mxml_node_t* data, NamedCompression compressi
     return LayerDataResult::ok;
 }
 
-LayerDataResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles,
-                                  LayerDataDetail& detail)
+// The tiles that content holds in the form the data element names: the
+// data element itself, or one of its chunks.
+LayerDataResult decodeContent(mxml_node_t* data, mxml_node_t* content, size_t tileCount,
+                              std::vector<uint32_t>& tiles, LayerDataDetail& detail)
 {
     detail.encoding = mxmlElementGetAttr(data, "encoding");
     detail.compression = mxmlElementGetAttr(data, "compression");
     const NamedCompression compression = namedCompression(detail.compression);
     if (!detail.encoding)
-        return decodeTileElements(data, compression, tileCount, tiles);
+        return decodeTileElements(content, compression, tileCount, tiles);
     if (std::strcmp(detail.encoding, "base64") == 0)
-        return decodeBase64Data(data, compression, tileCount, tiles);
+        return decodeBase64Data(content, compression, tileCount, tiles);
     if (std::strcmp(detail.encoding, "csv") == 0)
-        return decodeCsvData(data, compression, tileCount, tiles);
+        return decodeCsvData(content, compression, tileCount, tiles);
     return LayerDataResult::unknownEncoding;
 }
 
@@ -358,13 +360,34 @@ LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount, std
         if (!name || std::strcmp(name, "data") != 0)
             continue;
         tiles.clear();
-        last = decodeDataElement(child, tileCount, tiles, detail);
+        last = decodeContent(child, child, tileCount, tiles, detail);
         if (last == LayerDataResult::fatal || last == LayerDataResult::unknownCompression)
             break;
     }
     if (last != LayerDataResult::ok)
         tiles.clear();
     return last;
+}
+
+mxml_node_t* lastDataElement(mxml_node_t* layerElement)
+{
+    mxml_node_t* last = nullptr;
+    for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
+        const char* name = mxmlGetElement(child);
+        if (name && std::strcmp(name, "data") == 0)
+            last = child;
+    }
+    return last;
+}
+
+LayerDataResult decodeChunkData(mxml_node_t* dataElement, mxml_node_t* chunkElement, size_t tileCount,
+                                std::vector<uint32_t>& tiles, LayerDataDetail& detail)
+{
+    tiles.clear();
+    const LayerDataResult result = decodeContent(dataElement, chunkElement, tileCount, tiles, detail);
+    if (result != LayerDataResult::ok)
+        tiles.clear();
+    return result;
 }
 
 bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "layerdata.h"
 #include "linetext.h"
@@ -20,8 +21,7 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
     if (!requireNumber(state, layerElement, "width", what, width) ||
         !requireNumber(state, layerElement, "height", what, height))
         return false;
-    // Tested by division, so that no product can overflow.
-    if (width < 0 || height < 0 || (height > 0 && width > kMaxLayerTiles / height)) {
+    if (!layerSizeFits(width, height)) {
         reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
                        height);
         return false;
@@ -36,45 +36,11 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
                       int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
 {
     LayerDataDetail detail;
-    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail)) {
-    case LayerDataResult::ok:
+    const LayerDataResult result =
+        decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail);
+    if (result == LayerDataResult::ok)
         return true;
-    case LayerDataResult::fatal:
-        return false;
-    case LayerDataResult::noData:
-        reportMapError(state, "%s has no data element", what);
-        return false;
-    case LayerDataResult::unknownEncoding:
-        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
-        return false;
-    case LayerDataResult::unknownCompression:
-        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
-        return false;
-    case LayerDataResult::damagedStream:
-        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
-        return false;
-    case LayerDataResult::compressedCsv:
-        reportMapError(state,
-                       "%s has csv data with %s compression; csv data cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::compressedTiles:
-        reportMapError(state,
-                       "%s has tile elements with %s compression; tile elements cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::tooShort:
-        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
-        return false;
-    case LayerDataResult::csvValueTooLarge:
-        reportMapError(state, "%s has a csv value above 4294967295", what);
-        return false;
-    case LayerDataResult::gidTooLarge:
-        reportMapError(state, "%s has a tile gid above 4294967295", what);
-        return false;
-    }
+    reportLayerDataProblem(state, result, detail, what, width, height);
     return false;
 }
 
@@ -123,34 +89,56 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
     return names;
 }
 
-void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width)
+// The first flagged tile is named by its column and row in the map, as the
+// editor counts them: runs, when given, are where an infinite map's cells
+// stand.
+void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width,
+                 const std::vector<CellRun>* runs = nullptr)
 {
     if (flipped.count == 0)
         return;
-    const size_t column = flipped.first % static_cast<size_t>(width);
-    const size_t row = flipped.first / static_cast<size_t>(width);
+    int32_t column = 0;
+    int32_t row = 0;
+    if (runs) {
+        cellOfRuns(*runs, flipped.first, column, row);
+    } else {
+        column = static_cast<int32_t>(flipped.first % static_cast<size_t>(width));
+        row = static_cast<int32_t>(flipped.first / static_cast<size_t>(width));
+    }
     if (flipped.count == 1)
         reportMapWarning(state,
                          "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
-                         "it is stored unflipped (at column %zu, row %zu)",
+                         "it is stored unflipped (at column %d, row %d)",
                          what, column, row);
     else
         reportMapWarning(state,
                          "%s: %zu tiles are flipped or rotated; a map file cannot hold "
-                         "that, so they are stored unflipped (the first at column %zu, row %zu)",
+                         "that, so they are stored unflipped (the first at column %d, row %d)",
                          what, flipped.count, column, row);
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
-// tiles of the last layer read.
-bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles)
+// tiles of the last layer read. A layer of an infinite map keeps them beside
+// its own until it is placed, since a collision chunk may stand where the
+// layer has none; runs are then where the collision cells stand.
+bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
+                   const std::vector<CellRun>* runs)
 {
     if (state.layers.empty()) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
-    // A layer split by tileset became several records, all of one size.
+    // A layer split by tileset became several records, all of one size; a
+    // collision layer folds into each of them.
     const size_t first = state.layers.size() - state.lastLayerParts;
+    if (runs && state.layers.back().chunked) {
+        for (size_t part = first; part < state.layers.size(); ++part) {
+            LayerRecord& target = state.layers[part];
+            target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
+            target.collisionTiles.insert(target.collisionTiles.end(), tiles.begin(), tiles.end());
+        }
+        return true;
+    }
     if (tiles.size() < state.layers.back().tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
                        state.layers.back().tiles.size());
@@ -257,7 +245,72 @@ bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const cha
     return true;
 }
 
+// The layers the last layer element became, in an infinite map: each keeps
+// the cells of the element's chunks until the walk ends and places them.
+void markChunked(ConverterState& state, std::vector<CellRun>& runs)
+{
+    if (!state.infinite)
+        return;
+    for (size_t part = state.layers.size() - state.lastLayerParts; part < state.layers.size(); ++part) {
+        state.layers[part].chunked = true;
+        if (part + 1 == state.layers.size())
+            state.layers[part].runs.swap(runs);
+        else
+            state.layers[part].runs = runs;
+    }
+}
+
 }  // namespace
+
+void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
+                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height)
+{
+    switch (result) {
+    case LayerDataResult::ok:
+    case LayerDataResult::fatal:
+        return;
+    case LayerDataResult::noData:
+        reportMapError(state, "%s has no data element", what);
+        return;
+    case LayerDataResult::unknownEncoding:
+        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
+        return;
+    case LayerDataResult::unknownCompression:
+        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
+        return;
+    case LayerDataResult::damagedStream:
+        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
+        return;
+    case LayerDataResult::compressedCsv:
+        reportMapError(state,
+                       "%s has csv data with %s compression; csv data cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::compressedTiles:
+        reportMapError(state,
+                       "%s has tile elements with %s compression; tile elements cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::tooShort:
+        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
+        return;
+    case LayerDataResult::csvValueTooLarge:
+        reportMapError(state, "%s has a csv value above 4294967295", what);
+        return;
+    case LayerDataResult::gidTooLarge:
+        reportMapError(state, "%s has a tile gid above 4294967295", what);
+        return;
+    }
+}
+
+bool layerSizeFits(int64_t width, int64_t height)
+{
+    // Tested by division, so that no product can overflow.
+    return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
+           (height == 0 || width <= INT32_MAX / 4 / height);
+}
 
 FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
 {
@@ -324,16 +377,24 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
     const char* what = described.c_str();
 
+    // A layer of an infinite map holds only the cells of its chunks until
+    // the walk ends (its size attributes are the map's declared size).
     int32_t width = 0;
     int32_t height = 0;
     int64_t tileCount = 0;
     std::vector<uint32_t> tiles;
+    std::vector<CellRun> runs;
+    if (state.infinite) {
+        if (!readChunkedTiles(state, layerElement, what, runs, tiles))
+            return false;
+    } else if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
+               !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles)) {
+        return false;
+    }
+    std::vector<CellRun>* chunkRuns = state.infinite ? &runs : nullptr;
     int32_t tilesetIndex = -1;
     bool mixed = false;
     std::vector<int32_t> found;
-    if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
-        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles))
-        return false;
     const FlippedTiles flipped = clearTileFlags(tiles);
     const bool collision = isCollisionLayer(layerElement);
     // A layer that may be split keeps its ids as they stand in the map.
@@ -343,15 +404,18 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
     if (collision) {
-        if (!foldCollision(state, what, tiles))
+        if (!foldCollision(state, what, tiles, chunkRuns))
             return false;
-        warnOfFlags(state, what, flipped, width);
+        warnOfFlags(state, what, flipped, width, chunkRuns);
         return true;
     }
-    warnOfFlags(state, what, flipped, width);
+    warnOfFlags(state, what, flipped, width, chunkRuns);
     if (mixed && state.splitMixedLayers) {
         std::vector<uint32_t>().swap(tiles);
-        return splitMixedLayer(state, layerElement, name, what, width, height, global, found);
+        if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found))
+            return false;
+        markChunked(state, runs);
+        return true;
     }
     if (mixed)
         reportMapWarning(state,
@@ -363,5 +427,6 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     warnOfCollectionLoss(state, what, tilesetIndex);
     appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
     state.lastLayerParts = 1;
+    markChunked(state, runs);
     return true;
 }

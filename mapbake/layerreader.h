@@ -4,7 +4,8 @@
 // tile and its ids are made local to that tileset, or, when its tiles come
 // from several tilesets and the run splits such layers, stored as one layer
 // per tileset; a layer named "collision" is folded into the upper 16 bits
-// of the tiles of the layer before it (of each layer it became).
+// of the tiles of the layer before it (of each layer it became). The layers
+// of an infinite map are read from their chunks (chunkreader.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include <mxml.h>
 
+#include "layerdata.h"
 #include "mapmodel.h"
 
 // Most tiles a layer may have: every tile block inflates to width x height
@@ -37,6 +39,16 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 // order first met (-1 for tiles of no tileset).
 int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
                        std::vector<int32_t>* found = nullptr);
+
+// Whether a layer of width x height tiles fits a map file: its tile block
+// inflates to width x height x 4 bytes, a 32-bit length.
+bool layerSizeFits(int64_t width, int64_t height);
+
+// The message for a layer data result other than ok: what names the layer
+// (or chunk), width x height its size. Prints nothing for fatal, whose
+// message is out already.
+void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
+                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height);
 
 // The editor's flip and rotation flags in the top bits of a tile id:
 // horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal

@@ -27,6 +27,7 @@ const CommandSpec kCommand = {
          "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
         {"--split-mixed-layers", nullptr,
          "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
+        {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
     },
     checkJobsOption,
     // The banner runs into the usage line when the map is missing.
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     state.workers = &workers;
     state.splitMixedLayers = hasOption(line, "--split-mixed-layers");
     state.tilesetNames = state.splitMixedLayers || hasOption(line, "--tileset-names");
+    state.strict = hasOption(line, "--strict");
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

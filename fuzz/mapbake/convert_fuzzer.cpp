@@ -6,7 +6,9 @@
 // the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
-// maps name them. The layer options are taken from the input's length.
+// maps name them. The options are taken from the input's length: the layer
+// options from its two lowest bits, --strict from the next one; a strict
+// conversion that warned must fail and leave the previous output as it was.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,13 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
-    // The layer options, chosen by the input's length so that every input
+    // The options, chosen by the input's length so that every input
     // of the corpus is read with each of them as the fuzzer grows it.
     const bool tilesetNames = (size & 1) != 0;
     const bool splitMixedLayers = (size & 2) != 0;
     ConverterState streamed;
     streamed.tilesetNames = tilesetNames;
     streamed.splitMixedLayers = splitMixedLayers;
+    streamed.strict = (size & 4) != 0;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -123,7 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const std::string out = outputPath();
-    if (convertLoaded(streamed, load, inputPath(), out.c_str()))
+    std::vector<uint8_t> before;
+    if (streamed.strict && !readWholeFile(out.c_str(), before))
+        std::abort();
+    const bool converted = convertLoaded(streamed, load, inputPath(), out.c_str());
+    if (streamed.strict && streamed.warningCount > 0) {
+        std::vector<uint8_t> after;
+        if (converted || !readWholeFile(out.c_str(), after) || after != before)
+            std::abort();
+    } else if (converted) {
         expectWellFormedMap(out);
+    }
     return 0;
 }

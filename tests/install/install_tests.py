@@ -62,7 +62,12 @@ MESSAGES = {
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" cannot be opened: %s",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a regular file",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a PNG image",
-        "%s: the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the editor's map properties to make it fixed-size",
+        "%s: %s has a chunk without a \"%s\" attribute",
+        "%s: %s lies outside the 32-bit range of columns and rows",
+        "%s: %s overlaps another chunk of the layer at column %lld, row %lld",
+        "%s: %s makes the map's chunks cover %lld x %lld tiles, which does not fit a map file",
+        "%s: not converted: --strict makes the %zu warnings above errors",
+        "%s: not converted: --strict makes the warning above an error",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
         "%s: not enough memory to read the map",
@@ -88,9 +93,9 @@ MESSAGES = {
         "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
         "%s with a higher id are not carried (the first is tile %d)",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
-        "are stored unflipped (the first at column %zu, row %zu)",
+        "are stored unflipped (the first at column %d, row %d)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
-        "stored unflipped (at column %zu, row %zu)",
+        "stored unflipped (at column %d, row %d)",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
@@ -99,6 +104,8 @@ MESSAGES = {
         "1 object is a tile object (object \"%s\"); a map file has no place for an "
         "object's tile, so only its position, name, type and properties are stored; in the "
         "editor, put the tile on a tile layer",
+        "the map is infinite; stored as the %lld x %lld tiles from column %lld, row %lld "
+        "that its chunks cover",
         "%s: %s has no template element with an object element inside",
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",

@@ -253,9 +253,6 @@ TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
          "the map has no \"tilewidth\" attribute"},
         {"tileset number", "<tileset tilewidth=\"32\" tileheight=\"32\"/>", "",
          "tileset 1 has no \"firstgid\" attribute"},
-        {"infinite map", "", "orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\" infinite=\"1\"",
-         "the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the "
-         "editor's map properties to make it fixed-size"},
         {"image without size or file",
          "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\"/></tileset>", "",
          "tileset 1 has an image whose \"width\" or \"height\" is missing, with no \"source\" to read the size from"},
