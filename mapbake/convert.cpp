@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bigendian.h"
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "layerreader.h"
@@ -39,8 +40,13 @@ mxml_node_t* findMapElement(mxml_node_t* root)
 
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
-    if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
-        compressLayerTiles(state, state.layers.back()))
+    // The last layer may have become several records, one per tileset; a
+    // layer of an infinite map is final only at the end of the walk.
+    bool ok = true;
+    for (size_t i = state.layers.size();
+         i > 0 && !state.layers[i - 1].chunked && !layerTilesStarted(state.layers[i - 1]); --i)
+        ok = compressLayerTiles(state, state.layers[i - 1]) && ok;
+    if (ok)
         return true;
     reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
                    nameForMessage(nextLayer).c_str());
@@ -68,13 +74,24 @@ void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElemen
 
 bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
-    // An infinite map keeps its tiles in chunks around the origin, which a
-    // map file of fixed-size layers cannot hold.
+    // An infinite map keeps its tiles in chunks; without any, its layers
+    // take the map's declared size.
     int32_t infinite = 0;
     if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
-        reportMapError(state, "the map is infinite, which a map file cannot hold; turn off "
-                              "\"Infinite\" in the editor's map properties to make it fixed-size");
-        return false;
+        state.infinite = true;
+        for (const char* attribute : {"width", "height"}) {
+            int32_t value = 0;
+            if (!numberAttribute(mapElement, attribute, value)) {
+                reportMapError(state, "the map has no \"%s\" attribute", attribute);
+                return false;
+            }
+            (attribute[0] == 'w' ? state.declaredWidth : state.declaredHeight) = value;
+        }
+        if (!layerSizeFits(state.declaredWidth, state.declaredHeight)) {
+            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", "the map",
+                           state.declaredWidth, state.declaredHeight);
+            return false;
+        }
     }
     const char* orientation = attributeOf(mapElement, "orientation");
     if (!orientation) {
@@ -149,13 +166,16 @@ size_t groupPropertyCount(mxml_node_t* groupElement)
 
 }  // namespace
 
-void endMapWalk(ConverterState& state, bool hadProperties)
+bool endMapWalk(ConverterState& state, bool hadProperties)
 {
     if (!hadProperties) {
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
+    if (state.infinite && !placeChunkedLayers(state))
+        return false;
     warnOfTileObjects(state);
+    return true;
 }
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
@@ -195,8 +215,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
             return false;
         child = mxmlGetNextSibling(child);
     }
-    endMapWalk(state, hadProperties);
-    return true;
+    return endMapWalk(state, hadProperties);
 }
 
 void beginConversion(ConverterState& state, const std::string& inputPath)
@@ -213,6 +232,17 @@ void beginConversion(ConverterState& state, const std::string& inputPath)
 
 bool finishConversion(ConverterState& state, const char* outputPath)
 {
+    // With --strict a conversion that warned is refused before the output
+    // is looked at, so whatever stands there stays as it was.
+    if (state.strict && state.warningCount == 1) {
+        reportMapError(state, "not converted: --strict makes the warning above an error");
+        return false;
+    }
+    if (state.strict && state.warningCount > 1) {
+        reportMapError(state, "not converted: --strict makes the %zu warnings above errors",
+                       state.warningCount);
+        return false;
+    }
     // Every input has been read; only now is the output looked at, and it
     // is replaced only when it is a map file (or empty) and none of them.
     uint8_t magic[4];

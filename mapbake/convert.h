@@ -53,14 +53,16 @@ size_t propertyCount(mxml_node_t* propertiesElement);
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count);
 
 // After the map element's last child: the generator property when the map
-// had no properties element, and the warning for tile objects.
-void endMapWalk(ConverterState& state, bool hadProperties);
+// had no properties element, an infinite map's layers placed and its
+// objects moved, and the warning for tile objects. False after its message.
+bool endMapWalk(ConverterState& state, bool hadProperties);
 
 // A new conversion of the document read from inputPath: the state reset and
 // the document recorded among the files read.
 void beginConversion(ConverterState& state, const std::string& inputPath);
 
-// After a successful walk: checks that the output may be replaced, makes the
+// After a successful walk: refuses the map under --strict when the walk
+// warned, checks that the output may be replaced, makes the
 // empty list's ref, reports the ref count and writes the map file. False
 // after its message.
 bool finishConversion(ConverterState& state, const char* outputPath);

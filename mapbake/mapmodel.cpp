@@ -1,5 +1,6 @@
 #include "mapmodel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,15 +15,31 @@
 
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
-    // The workers belong to the run, not to the document.
+    // The workers and the options belong to the run, not to the document.
     WorkPool* workers = state.workers;
+    const bool tilesetNames = state.tilesetNames;
+    const bool splitMixedLayers = state.splitMixedLayers;
+    const bool strict = state.strict;
     const ProjectTypes* project = state.project;
     state = ConverterState();
     state.workers = workers;
+    state.tilesetNames = tilesetNames;
+    state.splitMixedLayers = splitMixedLayers;
+    state.strict = strict;
     state.project = project;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
+}
+
+CellRect unitedRect(const CellRect& a, const CellRect& b)
+{
+    if (isEmptyRect(a))
+        return b;
+    if (isEmptyRect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 int32_t addRef(ConverterState& state, const char* key, const char* value)
@@ -186,6 +203,7 @@ void reportMapError(const ConverterState& state, const char* format, ...)
 
 void reportMapWarning(const ConverterState& state, const char* format, ...)
 {
+    ++state.warningCount;
     va_list args;
     va_start(args, format);
     reportMapLine(state, "warning: ", format, args);

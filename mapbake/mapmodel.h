@@ -42,6 +42,13 @@ struct CompressedBlock {
     std::vector<uint8_t> stream;
 };
 
+// One row of a chunk: length cells from column, row on.
+struct CellRun {
+    int32_t column = 0;
+    int32_t row = 0;
+    uint32_t length = 0;
+};
+
 struct LayerRecord {
     std::vector<uint32_t> tiles;           // width x height, ids local to the tileset
     std::vector<uint8_t> compressedTiles;  // the tile block, once collected
@@ -51,23 +58,66 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
+    // A layer of an infinite map: until the walk ends, tiles holds only the
+    // cells of its chunks, the cells of runs one after the other, and the
+    // collision layers folded into it are kept beside them; the tiles are
+    // placed and handed over for compression once every chunk of the map
+    // is known.
+    bool chunked = false;
+    std::vector<CellRun> runs;
+    std::vector<CellRun> collisionRuns;
+    std::vector<uint32_t> collisionTiles;
 };
 
 struct TilesetRecord {
     int32_t firstGid = 0;
     int32_t tileWidth = 0;
     int32_t tileHeight = 0;
-    int32_t tileCount = 0;                     // from the image; 0 until an image has been read
-    std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
-    std::string name;                          // the tileset's "name", for messages only
+    // From the image; for a collection of images, its "tilecount" or, without
+    // one, its highest tile id + 1. 0 until either is known.
+    int32_t tileCount = 0;
+    std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
+    std::string name;                          // the tileset's "name"
+    // The path of the tileset's own image relative to the map's folder,
+    // "/"-separated; empty for a collection of images or an image without a
+    // file.
+    std::string image;
+    bool collection = false;  // no image of its own: each tile has its own
+    // Tiles of a collection whose ids lie at or beyond tileCount and that
+    // have properties, which no tile property table holds; the first of
+    // them, and whether a layer bound to the tileset has said so.
+    size_t tilesBeyondCount = 0;
+    int32_t firstTileBeyondCount = -1;
+    bool lossReported = false;
 };
 
 struct ObjectRecord {
     int32_t x = 0;  // in whole tiles
     int32_t y = 0;
+    int32_t pixelX = 0;  // as the document gives it, until an infinite map's walk ends
+    int32_t pixelY = 0;
     int32_t layerIndex = -1;  // last layer read before the object
     PropertyList properties;
 };
+
+// A rectangle of cells in the map's columns and rows, from column left and
+// row top up to, not including, column right and row bottom; empty when it
+// holds no cell. Wider than 32 bits, so that no sum or difference of chunk
+// coordinates overflows.
+struct CellRect {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+};
+
+inline bool isEmptyRect(const CellRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+CellRect unitedRect(const CellRect& a, const CellRect& b);
 
 // One conversion. Counts are the sizes of the arrays; the header's
 // layerCount word is filled from layers by the writer.
@@ -88,6 +138,15 @@ struct ConverterState {
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
+    // How many of the last records of layers the last ordinary layer
+    // became: 1, or one per tileset of a mixed layer that was split. A
+    // collision layer folds into each of them.
+    size_t lastLayerParts = 0;
+    // Options of the run, kept when a conversion begins: after each layer's
+    // name, the name and image of its tileset; a layer whose tiles come from
+    // several tilesets stored as one layer per tileset (names included).
+    bool tilesetNames = false;
+    bool splitMixedLayers = false;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.
@@ -98,6 +157,18 @@ struct ConverterState {
     // Objects that show a tile, which the object table cannot hold.
     size_t tileObjectCount = 0;
     std::string firstTileObject;  // its name as messages show it
+    // An infinite map: its layers are read from chunks, and chunkCover
+    // grows to hold every chunk of every tile layer read so far. Without
+    // any chunk the layers take the map's declared size.
+    bool infinite = false;
+    CellRect chunkCover;
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
+    // --strict: a conversion that warned writes nothing. Kept across
+    // conversions, like the workers.
+    bool strict = false;
+    // The warnings printed for this conversion, counted by reportMapWarning.
+    mutable size_t warningCount = 0;
 };
 
 // Resets state for a new conversion of the document read from inputPath.
@@ -173,7 +244,8 @@ void reportMapError(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Prints one line on stderr: "<input path>: warning: <what>\n", for what the
-// map file cannot carry while the conversion goes on.
+// map file cannot carry while the conversion goes on, and counts it in
+// warningCount, which --strict reads.
 void reportMapWarning(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

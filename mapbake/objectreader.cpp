@@ -130,6 +130,9 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
 
     state.objects.emplace_back();
     ObjectRecord& object = state.objects.back();
+    // An infinite map's objects are moved once its chunks are all known.
+    object.pixelX = text.x;
+    object.pixelY = text.y;
     object.x = static_cast<int32_t>(int64_t{text.x} / state.mapTileWidth);
     object.y = static_cast<int32_t>(int64_t{text.y} / state.mapTileHeight);
     object.layerIndex = static_cast<int32_t>(state.layers.size()) - 1;

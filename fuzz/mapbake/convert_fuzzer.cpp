@@ -7,8 +7,11 @@
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
 // maps name them; the chest's class property gives instances classes to
-// override member by member. Every other input is converted with a project
-// of custom types (--project), whose classes fill in members.
+// override member by member. The options are taken from the input's
+// length: the layer options from its two lowest bits, --strict from the
+// next one (a strict conversion that warned must fail and leave the
+// previous output as it was), and --project, with a project of custom types
+// whose classes fill in members, from the fourth.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
-    const ProjectTypes* project = size % 2 == 1 ? projectTypes() : nullptr;
+    // The options, chosen by the input's length so that every input
+    // of the corpus is read with each of them as the fuzzer grows it.
+    const bool tilesetNames = (size & 1) != 0;
+    const bool splitMixedLayers = (size & 2) != 0;
+    const ProjectTypes* project = (size & 8) != 0 ? projectTypes() : nullptr;
     ConverterState streamed;
+    streamed.tilesetNames = tilesetNames;
+    streamed.splitMixedLayers = splitMixedLayers;
+    streamed.strict = (size & 4) != 0;
     streamed.project = project;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
@@ -142,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!mapElement)
             std::abort();
         ConverterState tree;
+        tree.tilesetNames = tilesetNames;
+        tree.splitMixedLayers = splitMixedLayers;
         tree.project = project;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
@@ -149,7 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const std::string out = outputPath();
-    if (convertLoaded(streamed, load, inputPath(), out.c_str()))
+    std::vector<uint8_t> before;
+    if (streamed.strict && !readWholeFile(out.c_str(), before))
+        std::abort();
+    const bool converted = convertLoaded(streamed, load, inputPath(), out.c_str());
+    if (streamed.strict && streamed.warningCount > 0) {
+        std::vector<uint8_t> after;
+        if (converted || !readWholeFile(out.c_str(), after) || after != before)
+            std::abort();
+    } else if (converted) {
         expectWellFormedMap(out);
+    }
     return 0;
 }

@@ -170,7 +170,7 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
                   dir.file("map.tmx") + ": warning: layer \"both\" mixes tiles of " + c.found +
                       "; a map file binds a layer to one tileset, so it is stored without one and "
                       "its tiles lose their properties; in the editor, give each tileset's tiles a "
-                      "layer of their own\n");
+                      "layer of their own (or convert with --split-mixed-layers)\n");
         EXPECT_EQ(out.map.layers[0].tileCount, 0u);
     }
 
