@@ -61,6 +61,16 @@ size_t propertyCount(mxml_node_t* propertiesElement)
     return count;
 }
 
+size_t elementPropertyCount(mxml_node_t* element)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            count += propertyCount(child);
+    }
+    return count;
+}
+
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count)
 {
     if (count == 0)
@@ -152,18 +162,6 @@ bool readLayerElement(ConverterState& state, mxml_node_t* element)
     return true;
 }
 
-// The properties a group element holds; a map file has no groups, so they
-// cannot be carried.
-size_t groupPropertyCount(mxml_node_t* groupElement)
-{
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            count += propertyCount(child);
-    }
-    return count;
-}
-
 }  // namespace
 
 bool endMapWalk(ConverterState& state, bool hadProperties)
@@ -198,7 +196,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         const bool topLevel = after.empty();
         bool ok = true;
         if (isElementNamed(child, "group")) {
-            warnOfGroupProperties(state, child, groupPropertyCount(child));
+            warnOfGroupProperties(state, child, elementPropertyCount(child));
             after.push_back(mxmlGetNextSibling(child));
             child = mxmlGetFirstChild(child);
             continue;

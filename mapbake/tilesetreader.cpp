@@ -146,17 +146,6 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     return true;
 }
 
-// How many properties the properties elements of an element hold.
-size_t propertiesOf(mxml_node_t* element)
-{
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            count += propertyCount(child);
-    }
-    return count;
-}
-
 // One tile element: its properties go into the list of its id. Tiles
 // outside the image, among them every tile before it, are ignored.
 bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement, const char* what)
@@ -169,7 +158,7 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
         return true;
     if (id >= tileset.tileCount) {
         // A collection's tile beyond its count has a list no table holds.
-        if (tileset.collection && propertiesOf(tileElement) > 0 && tileset.tilesBeyondCount++ == 0)
+        if (tileset.collection && elementPropertyCount(tileElement) > 0 && tileset.tilesBeyondCount++ == 0)
             tileset.firstTileBeyondCount = id;
         return true;
     }
