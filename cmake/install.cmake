@@ -41,6 +41,11 @@ install(FILES
   ${CMAKE_CURRENT_LIST_DIR}/wimbelFunctions.cmake
   DESTINATION ${WIMBEL_CMAKE_DIR})
 
+# The Tiled editor extension: users copy it into the editor's extensions
+# folder (or a project's), so it is installed as data, not loaded from here.
+install(FILES ${PROJECT_SOURCE_DIR}/editors/tiled/wimbel.js
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/wimbel/tiled)
+
 # Manual pages, gzipped at build time as Debian ships them.
 set(WIMBEL_MAN_PAGES)
 foreach(program ${WIMBEL_PROGRAMS})
@@ -69,7 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "spritebuild compiles sprite descriptions, Aseprite sheet data and Tiled\n"
   "tile animations into sprite files, posebox plays a sprite's animation in a\n"
   "window and wimbel-inspect checks and prints any of these files. Includes\n"
-  "the static wimbel library that posebox is built on.")
+  "the static wimbel library that posebox is built on, and an extension for\n"
+  "the Tiled editor that exports maps through mapbake.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -78,8 +84,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # runtimes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Building a program on the included library takes its headers and
-# pkg-config; the tools themselves do not need them.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libsdl2-image-dev, pkg-config")
+# pkg-config, and the editor extension takes the editor; the tools
+# themselves need none of them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libsdl2-image-dev, pkg-config, tiled")
 # Debian ships programs without their debugging symbols.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -134,6 +134,30 @@ bool parseCommandLine(const CommandSpec& command, int argc, char** argv, Command
     return true;
 }
 
+bool startCommandLine(const CommandSpec& command, int& argc, char**& argv, CommandLine& line)
+{
+    int exitStatus = 0;
+    if (!parseCommandLine(command, argc, argv, line, exitStatus)) {
+        line.exitStatus = exitStatus;
+        return false;
+    }
+    line.exitStatus = -1;
+    if (command.checkOptions && !command.checkOptions(line))
+        return false;
+    if (line.argc - 1 < command.leastArguments) {
+        const char* invoked = programName(line.argc, line.argv.data(), command.programName);
+        if (command.printShortUsage)
+            command.printShortUsage(invoked);
+        else
+            reportMessage("%s", usageLine(command, invoked).c_str());
+        return false;
+    }
+    line.exitStatus = 0;
+    argc = line.argc;
+    argv = line.argv.data();
+    return true;
+}
+
 const char* optionValue(const CommandLine& line, const char* name)
 {
     for (auto it = line.options.rbegin(); it != line.options.rend(); ++it)

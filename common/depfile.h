@@ -3,8 +3,14 @@
 // build reruns the conversion when any of them changes.
 #pragma once
 
+#include "cmdline.h"
+
 #include <string>
 #include <vector>
+
+// The --depfile option of every writer, as a row of its option table.
+inline constexpr CommandOption kDepfileOption = {
+    "--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"};
 
 // A path as a make rule spells it: a space or TAB gets a backslash (and the
 // backslashes right before it are doubled), "#" gets a backslash and "$" is

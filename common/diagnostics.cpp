@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,11 +34,13 @@ void reportMessage(const char* format, ...)
 
 void reportMessageList(const char* format, va_list arguments)
 {
-    if (!holding) {
-        std::vfprintf(stderr, format, arguments);
-        return;
-    }
-    held.push_back(formattedText(format, arguments));
+    // Worded by the one formatter whether held or printed, and printed in
+    // one write, so a line reaches the stream in one piece.
+    std::string text = formattedText(format, arguments);
+    if (holding)
+        held.push_back(std::move(text));
+    else
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void holdMessages()
@@ -84,7 +87,6 @@ void reportAbout(const char* subject, const char* format, ...)
 
 void reportAboutList(const char* subject, const char* format, va_list arguments)
 {
-    // Formatted first, so the line reaches the stream in one piece.
     const std::string text = formattedText(format, arguments);
     reportMessage("%s: %s\n", subject, text.c_str());
 }

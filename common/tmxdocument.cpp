@@ -109,6 +109,54 @@ std::string resolvePath(const std::string& directory, const char* path)
     return path[0] == '/' ? std::string(path) : directory + path;
 }
 
+namespace {
+
+// The folders and the name of an absolute path, "." taken away and ".."
+// taking away the one before it (at the root, nothing).
+std::vector<std::string> pathSegments(const std::string& path)
+{
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    return segments;
+}
+
+}  // namespace
+
+std::string relativePath(const std::string& currentDirectory, const std::string& directory,
+                         const std::string& path)
+{
+    const auto absolute = [&currentDirectory](const std::string& p) {
+        return !p.empty() && p[0] == '/' ? p : currentDirectory + "/" + p;
+    };
+    const std::vector<std::string> from = pathSegments(absolute(directory));
+    const std::vector<std::string> to = pathSegments(absolute(path));
+    size_t shared = 0;
+    while (shared < from.size() && shared < to.size() && from[shared] == to[shared])
+        ++shared;
+    std::string relative;
+    for (size_t i = shared; i < from.size(); ++i)
+        relative += "../";
+    for (size_t i = shared; i < to.size(); ++i) {
+        relative += to[i];
+        if (i + 1 < to.size())
+            relative += '/';
+    }
+    return relative;
+}
+
 mxml_node_t* findTopLevelElement(mxml_node_t* root, const char* name)
 {
     return findAmong(root, name, 0);

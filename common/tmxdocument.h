@@ -52,6 +52,14 @@ FileHandle openDocumentFile(std::vector<ReadFile>& filesRead, const std::string&
 // document (directory as directoryOf gives it); an absolute path stands.
 std::string resolvePath(const std::string& directory, const char* path);
 
+// path relative to the folder directory, "/"-separated, as the editor
+// writes the files a map names: both made absolute from currentDirectory
+// when they are relative, "." and ".." taken away by their spelling alone
+// (symbolic links are not followed), then ".." for each folder of
+// directory that path does not share.
+std::string relativePath(const std::string& currentDirectory, const std::string& directory,
+                         const std::string& path);
+
 // The first element named name at the top level of a loaded document: the
 // root itself, a node beside it, or a child of a declaration (an XML
 // declaration holds everything after it as its children). Null if none.

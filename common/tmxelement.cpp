@@ -26,27 +26,30 @@ const char* skipSpaceAndSign(const char* p, bool& negative)
 
 }  // namespace
 
-bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value)
+bool wideNumberAttribute(mxml_node_t* element, const char* name, int64_t& value)
 {
     const char* text = attributeOf(element, name);
     if (!text)
         return false;
-    // atoi's reading (white space, sign, leading digits, 0 without digits),
-    // without its undefined behaviour on numbers out of range: those
-    // saturate at the 32-bit limits.
+    // atoi's reading (white space, sign, leading digits, 0 without digits);
+    // a number beyond what any caller takes is held at kWideNumberLimit.
     bool negative = false;
     const char* p = skipSpaceAndSign(text, negative);
     int64_t number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        number = number * 10 + (*p - '0');
-        if (number > int64_t{INT32_MAX} + 1)
-            number = int64_t{INT32_MAX} + 1;
-    }
-    if (negative)
-        number = -number;
-    if (number > INT32_MAX)
-        number = INT32_MAX;
-    value = static_cast<int32_t>(number);
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = std::min(number * 10 + (*p - '0'), kWideNumberLimit);
+    value = negative ? -number : number;
+    return true;
+}
+
+bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value)
+{
+    // Numbers out of range saturate at the 32-bit limits, where atoi's
+    // behaviour is undefined.
+    int64_t number = 0;
+    if (!wideNumberAttribute(element, name, number))
+        return false;
+    value = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(number, INT32_MAX)));
     return true;
 }
 

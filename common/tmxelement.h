@@ -15,6 +15,15 @@ const char* attributeOf(mxml_node_t* element, const char* name);
 // attribute is missing.
 bool numberAttribute(mxml_node_t* element, const char* name, int32_t& value);
 
+// The value wideNumberAttribute holds a larger number at (and its
+// negative a smaller one): beyond 32 bits, far from overflowing 64.
+constexpr int64_t kWideNumberLimit = int64_t{1} << 40;
+
+// Reads a whole-number attribute as numberAttribute does, into 64 bits, so
+// that a caller can tell a number outside 32 bits; its magnitude is held at
+// kWideNumberLimit. False when the attribute is missing.
+bool wideNumberAttribute(mxml_node_t* element, const char* name, int64_t& value);
+
 // Reads a position attribute (an object's "x" or "y", in pixels) as a
 // decimal number in the C locale: white space, a sign, digits with an
 // optional fraction and an optional exponent ("1.23457e+06", which the

@@ -53,6 +53,19 @@ bool jobsFromOption(const CommandLine& line, unsigned& jobs)
     return numberOption(line, kJobsOption.name, 1, 1024, availableCores(), jobs);
 }
 
+bool checkJobsOption(const CommandLine& line)
+{
+    unsigned jobs = 1;
+    return jobsFromOption(line, jobs);
+}
+
+unsigned jobsOption(const CommandLine& line)
+{
+    unsigned jobs = 1;
+    jobsFromOption(line, jobs);
+    return jobs;
+}
+
 void startWorkPool(WorkPool& pool, unsigned workerCount)
 {
     if (workerCount <= 1)

@@ -53,6 +53,11 @@ inline constexpr CommandOption kJobsOption = {
 // after the option's one-line refusal.
 bool jobsFromOption(const CommandLine& line, unsigned& jobs);
 
+// For a CommandSpec's checkOptions: jobsFromOption's check alone.
+bool checkJobsOption(const CommandLine& line);
+// The worker count of a --jobs option that checkJobsOption has passed.
+unsigned jobsOption(const CommandLine& line);
+
 // Starts workerCount workers; a count of 1 or less starts none, so every job
 // runs on the caller's thread. Where the system gives fewer threads than
 // asked for, the pool runs with those it got (none at worst).

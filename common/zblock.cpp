@@ -49,37 +49,42 @@ DeflateResult deflateWhole(const void* data, size_t length, std::vector<uint8_t>
     return DeflateResult::ok;
 }
 
-InflateResult inflateBounded(const uint8_t* data, size_t length, size_t limit, std::vector<uint8_t>& out,
-                             size_t& consumed)
+template <typename Element>
+InflateResult inflateBoundedInto(ZlibWrapper wrapper, const uint8_t* data, size_t length, size_t limit,
+                                 std::vector<Element>& out, size_t& produced, size_t& consumed)
 {
     out.clear();
+    produced = 0;
     consumed = 0;
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    // windowBits 15 reads the zlib wrapper, 15 + 16 the gzip wrapper only.
+    if (inflateInit2(&zs, wrapper == ZlibWrapper::gzip ? MAX_WBITS + 16 : MAX_WBITS) != Z_OK)
         return InflateResult::corrupt;
     // The buffer grows only as the stream delivers bytes, so a limit taken
     // from a damaged file never allocates on its own.
-    size_t produced = 0;
     InflateResult result = InflateResult::ended;
     for (;;) {
-        if (produced == out.size()) {
+        size_t room = std::min(limit, out.size() * sizeof(Element));
+        if (produced == room) {
             if (produced == limit) {
                 result = InflateResult::limitReached;
                 break;
             }
+            const size_t wanted = room > limit / 2 ? limit : std::max(room * 2, kFirstInflateChunk);
             try {
-                out.resize(std::min(limit, std::max(out.size() * 2, kFirstInflateChunk)));
+                out.resize((std::min(limit, wanted) + sizeof(Element) - 1) / sizeof(Element));
             } catch (const std::bad_alloc&) {
                 result = InflateResult::noMemory;
                 break;
             }
+            room = std::min(limit, out.size() * sizeof(Element));
         }
         // zlib counts in 32-bit units: both sides are fed in chunks.
         const size_t inChunk = std::min<size_t>(length - consumed, kMostPerCall);
-        const size_t outChunk = std::min<size_t>(out.size() - produced, kMostPerCall);
+        const size_t outChunk = std::min<size_t>(room - produced, kMostPerCall);
         zs.next_in = const_cast<Bytef*>(data + consumed);
         zs.avail_in = static_cast<uInt>(inChunk);
-        zs.next_out = out.data() + produced;
+        zs.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
         zs.avail_out = static_cast<uInt>(outChunk);
         const int status = inflate(&zs, Z_NO_FLUSH);
         consumed += inChunk - zs.avail_in;
@@ -99,6 +104,18 @@ InflateResult inflateBounded(const uint8_t* data, size_t length, size_t limit, s
         }
     }
     inflateEnd(&zs);
-    out.resize(produced);
+    out.resize((produced + sizeof(Element) - 1) / sizeof(Element));
     return result;
+}
+
+template InflateResult inflateBoundedInto<uint8_t>(ZlibWrapper, const uint8_t*, size_t, size_t,
+                                                   std::vector<uint8_t>&, size_t&, size_t&);
+template InflateResult inflateBoundedInto<uint32_t>(ZlibWrapper, const uint8_t*, size_t, size_t,
+                                                    std::vector<uint32_t>&, size_t&, size_t&);
+
+InflateResult inflateBounded(const uint8_t* data, size_t length, size_t limit, std::vector<uint8_t>& out,
+                             size_t& consumed)
+{
+    size_t produced = 0;
+    return inflateBoundedInto(ZlibWrapper::zlib, data, length, limit, out, produced, consumed);
 }

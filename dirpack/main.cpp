@@ -13,7 +13,8 @@ const CommandSpec kCommand = {
     "Packs every file of a directory, uncompressed, into one archive.",
     "  <source directory>  the directory to pack\n"
     "  <output filename>   the archive to write\n",
-    {{"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
+    2,
+    {kDepfileOption},
 };
 
 }  // namespace
@@ -21,16 +22,8 @@ const CommandSpec kCommand = {
 int main(int argc, char** argv)
 {
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    // From here on the run sees the arguments without the options.
-    argc = line.argc;
-    argv = line.argv.data();
-    if (argc < 3) {
-        printUsage(programName(argc, argv, "dirpack"));
-        return -1;
-    }
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
     const char* sourcePath = argv[1];
     const char* archivePath = argv[2];
 

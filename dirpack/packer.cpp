@@ -143,11 +143,6 @@ bool copyContent(const SourceListing& source, const PackedFile& packed, OutputFi
 
 }  // namespace
 
-void printUsage(const char* program)
-{
-    reportMessage(kPackerUsage, program);
-}
-
 bool startArchive(OutputFile& archive, const char* path)
 {
     if (!openOutput(archive, path)) {

@@ -40,8 +40,6 @@ struct ArchivePlan {
     uint64_t dataSize = 0;
 };
 
-void printUsage(const char* program);
-
 // Creates or truncates the archive and writes its header with a count of 0.
 bool startArchive(OutputFile& archive, const char* path);
 

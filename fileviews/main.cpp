@@ -49,6 +49,7 @@ const CommandSpec kCommand = {
     "every rule of its format, or writes an archive's files out under a directory.",
     "  FILE...  the files to inspect; each one's format is told by its magic\n"
     "  ARCHIVE  with --extract, the archive whose files are written\n",
+    0,
     {
         {"--json", nullptr, "print one JSON document per file, one to a line"},
         {"--extract", "DIR", "write the files of ARCHIVE under DIR instead"},
@@ -129,11 +130,8 @@ int main(int argc, char** argv)
 {
     const char* program = programName(argc, argv, "wimbel-inspect");
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    argc = line.argc;
-    argv = line.argv.data();
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
 
     if (const char* directory = optionValue(line, "--extract")) {
         if (argc != 2 || hasOption(line, "--json"))

@@ -28,8 +28,9 @@ const CommandSpec kCommand = {
     "Compiles every section file of a directory into one table file.",
     "  <source directory>  the directory of section files\n"
     "  <output filename>   the table file to write\n",
-    {kJobsOption,
-     {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
+    2,
+    {kJobsOption, kDepfileOption},
+    checkJobsOption,
 };
 
 }  // namespace
@@ -37,19 +38,8 @@ const CommandSpec kCommand = {
 int main(int argc, char** argv)
 {
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    unsigned jobs = 1;
-    if (!jobsFromOption(line, jobs))
-        return -1;
-    // From here on the run sees the arguments without the options.
-    argc = line.argc;
-    argv = line.argv.data();
-    if (argc < 3) {
-        reportMessage(kPackerUsage, programName(argc, argv, "kvpack"));
-        return -1;
-    }
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
     const char* sourceDirectory = argv[1];
     const char* outputPath = argv[2];
 
@@ -88,7 +78,7 @@ int main(int argc, char** argv)
     // A section that fails ends the run: the table would lack it. The
     // previous output stays as it was.
     WorkPool workers;
-    startWorkPool(workers, jobs);
+    startWorkPool(workers, jobsOption(line));
     std::vector<std::string> compiled;
     const int sections = compileDirectory(sourceDirectory, entries, workers, table, compiled);
     if (table.failed)

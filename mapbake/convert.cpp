@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "bigendian.h"
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "layerreader.h"
 #include "mapwriter.h"
 #include "objectreader.h"
 #include "outputfile.h"
+#include "projecttypes.h"
 #include "tilesetreader.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
@@ -38,8 +40,13 @@ mxml_node_t* findMapElement(mxml_node_t* root)
 
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
-    if (state.layers.empty() || layerTilesStarted(state.layers.back()) ||
-        compressLayerTiles(state, state.layers.back()))
+    // The last layer may have become several records, one per tileset; a
+    // layer of an infinite map is final only at the end of the walk.
+    bool ok = true;
+    for (size_t i = state.layers.size();
+         i > 0 && !state.layers[i - 1].chunked && !layerTilesStarted(state.layers[i - 1]); --i)
+        ok = compressLayerTiles(state, state.layers[i - 1]) && ok;
+    if (ok)
         return true;
     reportMapError(state, "not enough memory to compress the layer before layer \"%s\"",
                    nameForMessage(nextLayer).c_str());
@@ -48,9 +55,20 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 
 size_t propertyCount(mxml_node_t* propertiesElement)
 {
-    std::vector<PropertyText> properties;
-    collectProperties(propertiesElement, properties);
-    return properties.size();
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child; child = mxmlGetNextSibling(child))
+        count += isElementNamed(child, "property") ? size_t{1} : size_t{0};
+    return count;
+}
+
+size_t elementPropertyCount(mxml_node_t* element)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            count += propertyCount(child);
+    }
+    return count;
 }
 
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count)
@@ -66,13 +84,24 @@ void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElemen
 
 bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
-    // An infinite map keeps its tiles in chunks around the origin, which a
-    // map file of fixed-size layers cannot hold.
+    // An infinite map keeps its tiles in chunks; without any, its layers
+    // take the map's declared size.
     int32_t infinite = 0;
     if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
-        reportMapError(state, "the map is infinite, which a map file cannot hold; turn off "
-                              "\"Infinite\" in the editor's map properties to make it fixed-size");
-        return false;
+        state.infinite = true;
+        for (const char* attribute : {"width", "height"}) {
+            int32_t value = 0;
+            if (!numberAttribute(mapElement, attribute, value)) {
+                reportMapError(state, "the map has no \"%s\" attribute", attribute);
+                return false;
+            }
+            (attribute[0] == 'w' ? state.declaredWidth : state.declaredHeight) = value;
+        }
+        if (!layerSizeFits(state.declaredWidth, state.declaredHeight)) {
+            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", "the map",
+                           state.declaredWidth, state.declaredHeight);
+            return false;
+        }
     }
     const char* orientation = attributeOf(mapElement, "orientation");
     if (!orientation) {
@@ -92,12 +121,14 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     return true;
 }
 
-void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
+bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
 {
     // The map's run lies where its properties element stands.
-    readProperties(state, propertiesElement, state.mapProperties);
+    if (!readProperties(state, propertiesElement, state.mapProperties))
+        return false;
     appendRef(state, "generator", kGeneratorName, state.mapProperties);
     appendRef(state, nullptr, nullptr, state.mapProperties);
+    return true;
 }
 
 namespace {
@@ -131,27 +162,18 @@ bool readLayerElement(ConverterState& state, mxml_node_t* element)
     return true;
 }
 
-// The properties a group element holds; a map file has no groups, so they
-// cannot be carried.
-size_t groupPropertyCount(mxml_node_t* groupElement)
-{
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            count += propertyCount(child);
-    }
-    return count;
-}
-
 }  // namespace
 
-void endMapWalk(ConverterState& state, bool hadProperties)
+bool endMapWalk(ConverterState& state, bool hadProperties)
 {
     if (!hadProperties) {
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
+    if (state.infinite && !placeChunkedLayers(state))
+        return false;
     warnOfTileObjects(state);
+    return true;
 }
 
 bool readMap(ConverterState& state, mxml_node_t* mapElement)
@@ -174,7 +196,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         const bool topLevel = after.empty();
         bool ok = true;
         if (isElementNamed(child, "group")) {
-            warnOfGroupProperties(state, child, groupPropertyCount(child));
+            warnOfGroupProperties(state, child, elementPropertyCount(child));
             after.push_back(mxmlGetNextSibling(child));
             child = mxmlGetFirstChild(child);
             continue;
@@ -182,7 +204,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         if (topLevel && isElementNamed(child, "tileset")) {
             ok = readTileset(state, child);
         } else if (topLevel && isElementNamed(child, "properties")) {
-            readMapProperties(state, child);
+            ok = readMapProperties(state, child);
             hadProperties = true;
         } else {
             ok = readLayerElement(state, child);
@@ -191,8 +213,7 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
             return false;
         child = mxmlGetNextSibling(child);
     }
-    endMapWalk(state, hadProperties);
-    return true;
+    return endMapWalk(state, hadProperties);
 }
 
 void beginConversion(ConverterState& state, const std::string& inputPath)
@@ -201,10 +222,25 @@ void beginConversion(ConverterState& state, const std::string& inputPath)
     struct stat documentInfo {};
     if (stat(inputPath.c_str(), &documentInfo) == 0)
         recordReadFile(state.filesRead, inputPath, documentInfo);
+    // The map file never replaces the project either, and a build tool
+    // converts again when it changes.
+    if (state.project)
+        state.filesRead.push_back(state.project->file);
 }
 
 bool finishConversion(ConverterState& state, const char* outputPath)
 {
+    // With --strict a conversion that warned is refused before the output
+    // is looked at, so whatever stands there stays as it was.
+    if (state.strict && state.warningCount == 1) {
+        reportMapError(state, "not converted: --strict makes the warning above an error");
+        return false;
+    }
+    if (state.strict && state.warningCount > 1) {
+        reportMapError(state, "not converted: --strict makes the %zu warnings above errors",
+                       state.warningCount);
+        return false;
+    }
     // Every input has been read; only now is the output looked at, and it
     // is replaced only when it is a map file (or empty) and none of them.
     uint8_t magic[4];

@@ -42,25 +42,31 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement);
 bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer);
 
 // The map's own properties element: its run of refs, closed by the
-// generator property and a terminator pair.
-void readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
+// generator property and a terminator pair. False after its message.
+bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
 
 // How many properties one properties element holds.
 size_t propertyCount(mxml_node_t* propertiesElement);
+
+// How many properties the properties elements of an element (a group, a
+// tile) hold together.
+size_t elementPropertyCount(mxml_node_t* element);
 
 // The warning for a group that holds count properties (none for 0): a map
 // file has no groups to carry them.
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count);
 
 // After the map element's last child: the generator property when the map
-// had no properties element, and the warning for tile objects.
-void endMapWalk(ConverterState& state, bool hadProperties);
+// had no properties element, an infinite map's layers placed and its
+// objects moved, and the warning for tile objects. False after its message.
+bool endMapWalk(ConverterState& state, bool hadProperties);
 
 // A new conversion of the document read from inputPath: the state reset and
 // the document recorded among the files read.
 void beginConversion(ConverterState& state, const std::string& inputPath);
 
-// After a successful walk: checks that the output may be replaced, makes the
+// After a successful walk: refuses the map under --strict when the walk
+// warned, checks that the output may be replaced, makes the
 // empty list's ref, reports the ref count and writes the map file. False
 // after its message.
 bool finishConversion(ConverterState& state, const char* outputPath);

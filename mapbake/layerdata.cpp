@@ -3,19 +3,21 @@
 #include "bigendian.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
+#include "zblock.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <zlib.h>
 #include <zstd.h>
 
 namespace {
 
-// Output is taken from a stream in steps of this many bytes.
+// Output is taken from a zstd frame in steps of this many bytes.
 constexpr size_t kDecompressStep = 65536;
+// Once a layer's bytes are out, this many more tell whether its stream ends
+// there whole or goes on, without holding what follows.
+constexpr size_t kLookPast = 64;
 
 // The 6-bit value of a base64 character, "=" counting as 0; -1 outside the
 // alphabet.
@@ -205,42 +207,22 @@ LayerDataResult decodeTileElements(mxml_node_t* data, NamedCompression compressi
     return LayerDataResult::ok;
 }
 
-LayerDataResult decodeDataElement(mxml_node_t* data, size_t tileCount, std::vector<uint32_t>& tiles,
-                                  LayerDataDetail& detail)
+// The tiles that content holds in the form the data element names: the
+// data element itself, or one of its chunks.
+LayerDataResult decodeContent(mxml_node_t* data, mxml_node_t* content, size_t tileCount,
+                              std::vector<uint32_t>& tiles, LayerDataDetail& detail)
 {
     detail.encoding = mxmlElementGetAttr(data, "encoding");
     detail.compression = mxmlElementGetAttr(data, "compression");
     const NamedCompression compression = namedCompression(detail.compression);
     if (!detail.encoding)
-        return decodeTileElements(data, compression, tileCount, tiles);
+        return decodeTileElements(content, compression, tileCount, tiles);
     if (std::strcmp(detail.encoding, "base64") == 0)
-        return decodeBase64Data(data, compression, tileCount, tiles);
+        return decodeBase64Data(content, compression, tileCount, tiles);
     if (std::strcmp(detail.encoding, "csv") == 0)
-        return decodeCsvData(data, compression, tileCount, tiles);
+        return decodeCsvData(content, compression, tileCount, tiles);
     return LayerDataResult::unknownEncoding;
 }
-
-// One decompression stream over a block held in memory, zlib's (with the
-// zlib or the gzip wrapper) or zstd's.
-struct Decompressor {
-    Compression compression = Compression::zlib;
-    z_stream zs{};
-    bool zlibOpen = false;
-    ZSTD_DCtx* zstd = nullptr;
-    ZSTD_inBuffer zstdIn{};
-    const uint8_t* input = nullptr;  // the input not yet handed to zlib
-    size_t inputLeft = 0;
-
-    Decompressor() = default;
-    Decompressor(const Decompressor&) = delete;
-    Decompressor& operator=(const Decompressor&) = delete;
-    ~Decompressor()
-    {
-        if (zlibOpen)
-            inflateEnd(&zs);
-        ZSTD_freeDCtx(zstd);
-    }
-};
 
 // zstd keeps a window of the bytes it has produced, which a frame may ask
 // to be as large as 2 GiB before it delivers anything. A layer never needs
@@ -255,77 +237,114 @@ int zstdWindowLogFor(size_t maxLength)
     return log;
 }
 
-bool openDecompressor(Decompressor& d, Compression compression, const uint8_t* data, size_t length,
-                      size_t maxLength)
-{
-    d.compression = compression;
-    if (compression == Compression::zstd) {
-        d.zstd = ZSTD_createDCtx();
-        if (!d.zstd ||
-            ZSTD_isError(ZSTD_DCtx_setParameter(d.zstd, ZSTD_d_windowLogMax, zstdWindowLogFor(maxLength))))
-            return false;
-        d.zstdIn.src = data;
-        d.zstdIn.size = length;
-        return true;
-    }
-    // windowBits 15 reads the zlib wrapper, 15 + 16 the gzip wrapper only.
-    const int windowBits = compression == Compression::gzip ? MAX_WBITS + 16 : MAX_WBITS;
-    if (inflateInit2(&d.zs, windowBits) != Z_OK)
-        return false;
-    d.zlibOpen = true;
-    d.input = data;
-    d.inputLeft = length;
-    return true;
-}
+// A zstd decompression context, freed at the end of scope.
+struct ZstdStream {
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    ZSTD_inBuffer in{};
+
+    ZstdStream() = default;
+    ZstdStream(const ZstdStream&) = delete;
+    ZstdStream& operator=(const ZstdStream&) = delete;
+    ~ZstdStream() { ZSTD_freeDCtx(context); }
+};
 
 enum class Step {
     full,     // the output room is filled, the stream may go on
-    ended,    // the stream ended whole, its check value verified
-    starved,  // the input ran out before the stream's end
-    failed,   // the stream cannot be decompressed
+    ended,    // the frame ended whole and flushed
+    starved,  // the input ran out before the frame's end
+    failed,   // the frame cannot be decompressed
 };
 
 // Decompresses into room bytes at out, adding the bytes written to produced.
-Step decompressInto(Decompressor& d, uint8_t* out, size_t room, size_t& produced)
+Step decompressInto(ZstdStream& stream, uint8_t* out, size_t room, size_t& produced)
 {
-    if (d.compression == Compression::zstd) {
-        ZSTD_outBuffer zout = {out, room, 0};
-        const size_t ret = ZSTD_decompressStream(d.zstd, &zout, &d.zstdIn);
-        produced += zout.pos;
-        if (ZSTD_isError(ret))
-            return Step::failed;
-        if (ret == 0)
-            return Step::ended;  // the frame is whole and flushed
-        return zout.pos == room ? Step::full : Step::starved;
-    }
-    d.zs.next_out = out;
-    d.zs.avail_out = static_cast<uInt>(room);
-    for (;;) {
-        // zlib counts input in 32-bit units; a longer block is handed over
-        // in parts.
-        if (d.zs.avail_in == 0 && d.inputLeft > 0) {
-            const size_t part = std::min<size_t>(d.inputLeft, UINT_MAX);
-            d.zs.next_in = const_cast<Bytef*>(d.input);
-            d.zs.avail_in = static_cast<uInt>(part);
-            d.input += part;
-            d.inputLeft -= part;
+    ZSTD_outBuffer zout = {out, room, 0};
+    const size_t ret = ZSTD_decompressStream(stream.context, &zout, &stream.in);
+    produced += zout.pos;
+    if (ZSTD_isError(ret))
+        return Step::failed;
+    if (ret == 0)
+        return Step::ended;
+    return zout.pos == room ? Step::full : Step::starved;
+}
+
+// decompressBlock for a zstd frame, whose buffer grows as it is filled:
+// unlike deflate, zstd has no bound on how far a frame expands.
+template <typename Element>
+bool decompressZstd(const uint8_t* data, size_t length, size_t maxLength, std::vector<Element>& out,
+                    size_t& producedLength)
+{
+    ZstdStream stream;
+    if (!stream.context || ZSTD_isError(ZSTD_DCtx_setParameter(stream.context, ZSTD_d_windowLogMax,
+                                                               zstdWindowLogFor(maxLength))))
+        return false;
+    stream.in.src = data;
+    stream.in.size = length;
+    size_t produced = 0;
+    try {
+        Step step = Step::full;
+        while (produced < maxLength && step == Step::full) {
+            const size_t room = std::min(kDecompressStep, maxLength - produced);
+            out.resize((produced + room + sizeof(Element) - 1) / sizeof(Element));
+            step = decompressInto(stream, reinterpret_cast<uint8_t*>(out.data()) + produced, room, produced);
         }
-        const uInt before = d.zs.avail_out;
-        const int ret = inflate(&d.zs, Z_NO_FLUSH);
-        produced += before - d.zs.avail_out;
-        if (ret == Z_STREAM_END)
-            return Step::ended;
-        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR)
-            return Step::failed;
-        if (d.zs.avail_out == 0)
-            return Step::full;
-        // With room left, inflate stops only when it has used up the input
-        // it was given.
-        if (d.zs.avail_in != 0)
-            return Step::failed;
-        if (d.inputLeft == 0)
-            return Step::starved;
+        // With the layer's bytes out, the frame must end there whole or
+        // go on; one more small step tells which, without holding more.
+        if (step == Step::full) {
+            uint8_t scratch[kLookPast];
+            size_t more = 0;
+            step = decompressInto(stream, scratch, sizeof scratch, more);
+            if (step == Step::starved && more == 0)
+                step = Step::failed;
+        }
+        if (step == Step::failed) {
+            out.clear();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
     }
+    out.resize((produced + sizeof(Element) - 1) / sizeof(Element));
+    producedLength = produced;
+    return true;
+}
+
+// decompressBlock for a zlib or gzip stream, through the one inflate loop.
+// The loop is allowed kLookPast bytes beyond the layer, which tell the same
+// as zstd's extra step: a stream that ends there or goes on is whole, one
+// whose input runs out right at the layer's end has lost its end.
+template <typename Element>
+bool inflateLayer(ZlibWrapper wrapper, const uint8_t* data, size_t length, size_t maxLength,
+                  std::vector<Element>& out, size_t& producedLength)
+{
+    const size_t limit = maxLength > SIZE_MAX - kLookPast ? SIZE_MAX : maxLength + kLookPast;
+    try {
+        // Deflate shrinks data by at most about 1032:1, so a stream cannot
+        // give more than that: reserving it up front (or the limit, if
+        // smaller) lets the buffer grow without moving.
+        const size_t most = length > SIZE_MAX / 1040 ? limit : std::min(limit, length * 1040 + 64);
+        out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t produced = 0;
+    size_t consumed = 0;
+    const InflateResult result = inflateBoundedInto(wrapper, data, length, limit, out, produced, consumed);
+    const bool whole = result == InflateResult::ended || result == InflateResult::limitReached ||
+                       (result == InflateResult::inputEnded && produced != maxLength);
+    if (!whole) {
+        out.clear();
+        return false;
+    }
+    // The bytes past the layer are dropped; a partial last element keeps
+    // zeros where they stood.
+    producedLength = std::min(produced, maxLength);
+    out.resize((producedLength + sizeof(Element) - 1) / sizeof(Element));
+    const size_t padding = out.size() * sizeof(Element) - producedLength;
+    if (padding > 0)
+        std::memset(reinterpret_cast<uint8_t*>(out.data()) + producedLength, 0, padding);
+    return true;
 }
 
 }  // namespace
@@ -341,13 +360,34 @@ LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount, std
         if (!name || std::strcmp(name, "data") != 0)
             continue;
         tiles.clear();
-        last = decodeDataElement(child, tileCount, tiles, detail);
+        last = decodeContent(child, child, tileCount, tiles, detail);
         if (last == LayerDataResult::fatal || last == LayerDataResult::unknownCompression)
             break;
     }
     if (last != LayerDataResult::ok)
         tiles.clear();
     return last;
+}
+
+mxml_node_t* lastDataElement(mxml_node_t* layerElement)
+{
+    mxml_node_t* last = nullptr;
+    for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
+        const char* name = mxmlGetElement(child);
+        if (name && std::strcmp(name, "data") == 0)
+            last = child;
+    }
+    return last;
+}
+
+LayerDataResult decodeChunkData(mxml_node_t* dataElement, mxml_node_t* chunkElement, size_t tileCount,
+                                std::vector<uint32_t>& tiles, LayerDataDetail& detail)
+{
+    tiles.clear();
+    const LayerDataResult result = decodeContent(dataElement, chunkElement, tileCount, tiles, detail);
+    if (result != LayerDataResult::ok)
+        tiles.clear();
+    return result;
 }
 
 bool base64Decode(const char* text, size_t length, std::vector<uint8_t>& decoded)
@@ -391,47 +431,15 @@ bool decompressBlock(Compression compression, const uint8_t* data, size_t length
 {
     out.clear();
     producedLength = 0;
-    Decompressor d;
-    if (!openDecompressor(d, compression, data, length, maxLength))
-        return false;
-    size_t produced = 0;
-    try {
-        // Deflate shrinks data by at most about 1032:1, so a zlib or gzip
-        // stream cannot give more than that: reserving it up front (or
-        // maxLength, if smaller) lets the buffer grow in steps without
-        // moving. A zstd frame has no such bound; its buffer grows as it
-        // is filled.
-        if (compression != Compression::zstd) {
-            const size_t most =
-                length > SIZE_MAX / 1040 ? maxLength : std::min(maxLength, length * 1040 + 64);
-            out.reserve((most + sizeof(Element) - 1) / sizeof(Element));
-        }
-        Step step = Step::full;
-        while (produced < maxLength && step == Step::full) {
-            const size_t room = std::min(kDecompressStep, maxLength - produced);
-            out.resize((produced + room + sizeof(Element) - 1) / sizeof(Element));
-            step = decompressInto(d, reinterpret_cast<uint8_t*>(out.data()) + produced, room, produced);
-        }
-        // With the layer's bytes out, the stream must end there whole or
-        // go on; one more small step tells which, without holding more.
-        if (step == Step::full) {
-            uint8_t scratch[64];
-            size_t more = 0;
-            step = decompressInto(d, scratch, sizeof scratch, more);
-            if (step == Step::starved && more == 0)
-                step = Step::failed;
-        }
-        if (step == Step::failed) {
-            out.clear();
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
+    switch (compression) {
+    case Compression::zstd:
+        return decompressZstd(data, length, maxLength, out, producedLength);
+    case Compression::gzip:
+        return inflateLayer(ZlibWrapper::gzip, data, length, maxLength, out, producedLength);
+    case Compression::zlib:
+        break;
     }
-    out.resize((produced + sizeof(Element) - 1) / sizeof(Element));
-    producedLength = produced;
-    return true;
+    return inflateLayer(ZlibWrapper::zlib, data, length, maxLength, out, producedLength);
 }
 
 template bool decompressBlock<uint8_t>(Compression, const uint8_t*, size_t, size_t, std::vector<uint8_t>&,

@@ -38,6 +38,16 @@ struct LayerDataDetail {
 LayerDataResult decodeLayerData(mxml_node_t* layerElement, size_t tileCount, std::vector<uint32_t>& tiles,
                                 LayerDataDetail& detail);
 
+// The last data element of a layer, or null.
+mxml_node_t* lastDataElement(mxml_node_t* layerElement);
+
+// Decodes one chunk of an infinite map's layer (a chunk element inside
+// dataElement) into tiles, exactly tileCount values on ok: the chunk holds
+// its tiles in the form its data element names, in any of the forms above.
+// Never noData.
+LayerDataResult decodeChunkData(mxml_node_t* dataElement, mxml_node_t* chunkElement, size_t tileCount,
+                                std::vector<uint32_t>& tiles, LayerDataDetail& detail);
+
 // Decodes length characters of base64 text into decoded (replacing its
 // contents): groups of four characters of the alphabet, "=" counting as 0
 // wherever it stands, three bytes per group; a character outside the

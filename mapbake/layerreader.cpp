@@ -1,9 +1,11 @@
 #include "layerreader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "chunkreader.h"
 #include "diagnostics.h"
 #include "layerdata.h"
 #include "linetext.h"
@@ -19,8 +21,7 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const
     if (!requireNumber(state, layerElement, "width", what, width) ||
         !requireNumber(state, layerElement, "height", what, height))
         return false;
-    // Tested by division, so that no product can overflow.
-    if (width < 0 || height < 0 || (height > 0 && width > INT32_MAX / 4 / height)) {
+    if (!layerSizeFits(width, height)) {
         reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
                        height);
         return false;
@@ -35,45 +36,11 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
                       int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
 {
     LayerDataDetail detail;
-    switch (decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail)) {
-    case LayerDataResult::ok:
+    const LayerDataResult result =
+        decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail);
+    if (result == LayerDataResult::ok)
         return true;
-    case LayerDataResult::fatal:
-        return false;
-    case LayerDataResult::noData:
-        reportMapError(state, "%s has no data element", what);
-        return false;
-    case LayerDataResult::unknownEncoding:
-        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
-        return false;
-    case LayerDataResult::unknownCompression:
-        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
-        return false;
-    case LayerDataResult::damagedStream:
-        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
-        return false;
-    case LayerDataResult::compressedCsv:
-        reportMapError(state,
-                       "%s has csv data with %s compression; csv data cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::compressedTiles:
-        reportMapError(state,
-                       "%s has tile elements with %s compression; tile elements cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return false;
-    case LayerDataResult::tooShort:
-        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
-        return false;
-    case LayerDataResult::csvValueTooLarge:
-        reportMapError(state, "%s has a csv value above 4294967295", what);
-        return false;
-    case LayerDataResult::gidTooLarge:
-        reportMapError(state, "%s has a tile gid above 4294967295", what);
-        return false;
-    }
+    reportLayerDataProblem(state, result, detail, what, width, height);
     return false;
 }
 
@@ -98,6 +65,16 @@ bool bindToTileset(const ConverterState& state, const char* what, std::vector<ui
     return true;
 }
 
+// The tileset as messages name it: tileset "name", or without a name its
+// place among the map's tilesets (tileset 2).
+std::string tilesetForMessage(const ConverterState& state, int32_t index)
+{
+    const std::string& name = state.tilesets[static_cast<size_t>(index)].name;
+    if (name.empty())
+        return "tileset " + std::to_string(index + 1);
+    return "tileset \"" + escapedText(name) + "\"";
+}
+
 // The tilesets of a mixed layer as its warning names them: tileset "a",
 // tileset "b" and tileset "c"; a tileset without a name by its place among
 // the map's tilesets (tileset 2).
@@ -107,57 +84,79 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
     for (size_t i = 0; i < found.size(); ++i) {
         if (i > 0)
             names += i + 1 == found.size() ? " and " : ", ";
-        const int32_t index = found[i];
-        if (index < 0)
-            names += "no tileset";
-        else if (state.tilesets[static_cast<size_t>(index)].name.empty())
-            names += "tileset " + std::to_string(index + 1);
-        else
-            names += "tileset \"" + escapedText(state.tilesets[static_cast<size_t>(index)].name) + "\"";
+        names += found[i] < 0 ? std::string("no tileset") : tilesetForMessage(state, found[i]);
     }
     return names;
 }
 
-void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width)
+// The first flagged tile is named by its column and row in the map, as the
+// editor counts them: runs, when given, are where an infinite map's cells
+// stand.
+void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width,
+                 const std::vector<CellRun>* runs = nullptr)
 {
     if (flipped.count == 0)
         return;
-    const size_t column = flipped.first % static_cast<size_t>(width);
-    const size_t row = flipped.first / static_cast<size_t>(width);
+    int32_t column = 0;
+    int32_t row = 0;
+    if (runs) {
+        cellOfRuns(*runs, flipped.first, column, row);
+    } else {
+        column = static_cast<int32_t>(flipped.first % static_cast<size_t>(width));
+        row = static_cast<int32_t>(flipped.first / static_cast<size_t>(width));
+    }
     if (flipped.count == 1)
         reportMapWarning(state,
                          "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
-                         "it is stored unflipped (at column %zu, row %zu)",
+                         "it is stored unflipped (at column %d, row %d)",
                          what, column, row);
     else
         reportMapWarning(state,
                          "%s: %zu tiles are flipped or rotated; a map file cannot hold "
-                         "that, so they are stored unflipped (the first at column %zu, row %zu)",
+                         "that, so they are stored unflipped (the first at column %d, row %d)",
                          what, flipped.count, column, row);
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
-// tiles of the last layer read.
-bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles)
+// tiles of the last layer read. A layer of an infinite map keeps them beside
+// its own until it is placed, since a collision chunk may stand where the
+// layer has none; runs are then where the collision cells stand.
+bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
+                   const std::vector<CellRun>* runs)
 {
     if (state.layers.empty()) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
-    LayerRecord& target = state.layers.back();
-    if (tiles.size() < target.tiles.size()) {
+    // A layer split by tileset became several records, all of one size; a
+    // collision layer folds into each of them.
+    const size_t first = state.layers.size() - state.lastLayerParts;
+    if (runs && state.layers.back().chunked) {
+        for (size_t part = first; part < state.layers.size(); ++part) {
+            LayerRecord& target = state.layers[part];
+            target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
+            target.collisionTiles.insert(target.collisionTiles.end(), tiles.begin(), tiles.end());
+        }
+        return true;
+    }
+    if (tiles.size() < state.layers.back().tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
-                       target.tiles.size());
+                       state.layers.back().tiles.size());
         return false;
     }
-    for (size_t i = 0; i < target.tiles.size(); ++i)
-        target.tiles[i] |= tiles[i] << 16;
+    for (size_t part = first; part < state.layers.size(); ++part) {
+        std::vector<uint32_t>& target = state.layers[part].tiles;
+        for (size_t i = 0; i < target.size(); ++i)
+            target[i] |= tiles[i] << 16;
+    }
     return true;
 }
 
-// Appends the layer with its list: ("NAME", its name), its properties in
-// document order, a terminator pair.
-void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
+// Appends the layer with its list: ("NAME", its name), with tileset names
+// ("TILESET", its tileset's name) and ("IMAGE", that tileset's image) when
+// it is bound to one, its properties in document order, a terminator pair.
+// False after its message.
+bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, int32_t width,
                  int32_t height, int32_t tilesetIndex, std::vector<uint32_t>& tiles)
 {
     state.layers.emplace_back();
@@ -167,14 +166,154 @@ void appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.height = height;
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
+    if ((state.tilesetNames || state.splitMixedLayers) && tilesetIndex >= 0) {
+        const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+        appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
+        if (!tileset.image.empty())
+            appendRef(state, "IMAGE", tileset.image.c_str(), layer.properties);
+    }
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            readProperties(state, child, layer.properties);
+        if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
+            return false;
     }
     appendRef(state, nullptr, nullptr, layer.properties);
+    return true;
+}
+
+// The first layer bound to a collection of images says once which of its
+// tiles' properties no tile property table holds.
+void warnOfCollectionLoss(ConverterState& state, const char* what, int32_t tilesetIndex)
+{
+    if (tilesetIndex < 0)
+        return;
+    TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+    if (tileset.tilesBeyondCount == 0 || tileset.lossReported)
+        return;
+    tileset.lossReported = true;
+    reportMapWarning(state,
+                     "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
+                     "%s with a higher id are not carried (the first is tile %d)",
+                     what, tilesetForMessage(state, tilesetIndex).c_str(), tileset.tileCount,
+                     tileset.tilesBeyondCount, tileset.tilesBeyondCount == 1 ? "tile" : "tiles",
+                     tileset.firstTileBeyondCount);
+}
+
+// A layer whose tiles come from several tilesets, stored as one layer per
+// tileset in the order the tilesets stand in the map: each holds the cells
+// of its tileset, local to it, and the others empty. global holds the
+// layer's ids before they were made local; found the tilesets met.
+bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, const char* what,
+                     int32_t width, int32_t height, const std::vector<uint32_t>& global,
+                     std::vector<int32_t> found)
+{
+    // A cell of no tileset has no layer to go to.
+    if (std::find(found.begin(), found.end(), -1) != found.end()) {
+        for (uint32_t value : global) {
+            if (value != 0 && tilesetIndexOf(state, static_cast<int32_t>(value)) < 0) {
+                reportMapError(state, "%s has the tile %u, which belongs to no tileset before the layer",
+                               what, value);
+                return false;
+            }
+        }
+    }
+    // The layers together hold no more tiles than one layer may, so the
+    // copies stay within what one large layer takes.
+    const size_t parts = found.size();
+    if (static_cast<int64_t>(parts) * static_cast<int64_t>(global.size()) > kMaxLayerTiles) {
+        reportMapError(state,
+                       "%s uses %zu tilesets; stored as %zu layers of %d x %d tiles, it would hold more "
+                       "tiles than a layer may",
+                       what, parts, parts, width, height);
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::vector<uint32_t>> tiles(parts, std::vector<uint32_t>(global.size(), 0));
+    for (size_t i = 0; i < global.size(); ++i) {
+        if (global[i] == 0)
+            continue;
+        const int32_t index = tilesetIndexOf(state, static_cast<int32_t>(global[i]));
+        const size_t part =
+            static_cast<size_t>(std::lower_bound(found.begin(), found.end(), index) - found.begin());
+        tiles[part][i] =
+            global[i] - static_cast<uint32_t>(state.tilesets[static_cast<size_t>(index)].firstGid);
+    }
+    reportMapWarning(state, "%s uses %zu tilesets; stored as %zu layers, one per tileset", what, parts,
+                     parts);
+    for (size_t part = 0; part < parts; ++part) {
+        warnOfCollectionLoss(state, what, found[part]);
+        if (!appendLayer(state, layerElement, name, width, height, found[part], tiles[part]))
+            return false;
+    }
+    state.lastLayerParts = parts;
+    return true;
+}
+
+// The layers the last layer element became, in an infinite map: each keeps
+// the cells of the element's chunks until the walk ends and places them.
+void markChunked(ConverterState& state, std::vector<CellRun>& runs)
+{
+    if (!state.infinite)
+        return;
+    for (size_t part = state.layers.size() - state.lastLayerParts; part < state.layers.size(); ++part) {
+        state.layers[part].chunked = true;
+        if (part + 1 == state.layers.size())
+            state.layers[part].runs.swap(runs);
+        else
+            state.layers[part].runs = runs;
+    }
 }
 
 }  // namespace
+
+void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
+                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height)
+{
+    switch (result) {
+    case LayerDataResult::ok:
+    case LayerDataResult::fatal:
+        return;
+    case LayerDataResult::noData:
+        reportMapError(state, "%s has no data element", what);
+        return;
+    case LayerDataResult::unknownEncoding:
+        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
+        return;
+    case LayerDataResult::unknownCompression:
+        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
+        return;
+    case LayerDataResult::damagedStream:
+        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
+        return;
+    case LayerDataResult::compressedCsv:
+        reportMapError(state,
+                       "%s has csv data with %s compression; csv data cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::compressedTiles:
+        reportMapError(state,
+                       "%s has tile elements with %s compression; tile elements cannot be "
+                       "compressed",
+                       what, detail.compression);
+        return;
+    case LayerDataResult::tooShort:
+        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
+        return;
+    case LayerDataResult::csvValueTooLarge:
+        reportMapError(state, "%s has a csv value above 4294967295", what);
+        return;
+    case LayerDataResult::gidTooLarge:
+        reportMapError(state, "%s has a tile gid above 4294967295", what);
+        return;
+    }
+}
+
+bool layerSizeFits(int64_t width, int64_t height)
+{
+    // Tested by division, so that no product can overflow.
+    return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
+           (height == 0 || width <= INT32_MAX / 4 / height);
+}
 
 FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
 {
@@ -241,32 +380,57 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const std::string described = "layer \"" + nameForMessage(layerElement) + "\"";
     const char* what = described.c_str();
 
+    // A layer of an infinite map holds only the cells of its chunks until
+    // the walk ends (its size attributes are the map's declared size).
     int32_t width = 0;
     int32_t height = 0;
     int64_t tileCount = 0;
     std::vector<uint32_t> tiles;
+    std::vector<CellRun> runs;
+    if (state.infinite) {
+        if (!readChunkedTiles(state, layerElement, what, runs, tiles))
+            return false;
+    } else if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
+               !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles)) {
+        return false;
+    }
+    std::vector<CellRun>* chunkRuns = state.infinite ? &runs : nullptr;
     int32_t tilesetIndex = -1;
     bool mixed = false;
     std::vector<int32_t> found;
-    if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
-        !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles))
-        return false;
     const FlippedTiles flipped = clearTileFlags(tiles);
+    const bool collision = isCollisionLayer(layerElement);
+    // A layer that may be split keeps its ids as they stand in the map.
+    std::vector<uint32_t> global;
+    if (state.splitMixedLayers && !collision)
+        global = tiles;
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
-    if (isCollisionLayer(layerElement)) {
-        if (!foldCollision(state, what, tiles))
+    if (collision) {
+        if (!foldCollision(state, what, tiles, chunkRuns))
             return false;
-        warnOfFlags(state, what, flipped, width);
+        warnOfFlags(state, what, flipped, width, chunkRuns);
         return true;
     }
-    warnOfFlags(state, what, flipped, width);
+    warnOfFlags(state, what, flipped, width, chunkRuns);
+    if (mixed && state.splitMixedLayers) {
+        std::vector<uint32_t>().swap(tiles);
+        if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found))
+            return false;
+        markChunked(state, runs);
+        return true;
+    }
     if (mixed)
         reportMapWarning(state,
                          "%s mixes tiles of %s; a map file binds a layer to "
                          "one tileset, so it is stored without one and its tiles lose their "
-                         "properties; in the editor, give each tileset's tiles a layer of their own",
+                         "properties; in the editor, give each tileset's tiles a layer of their own "
+                         "(or convert with --split-mixed-layers)",
                          what, tilesetNames(state, found).c_str());
-    appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles);
+    warnOfCollectionLoss(state, what, tilesetIndex);
+    if (!appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles))
+        return false;
+    state.lastLayerParts = 1;
+    markChunked(state, runs);
     return true;
 }

@@ -1,9 +1,11 @@
 // The layer reader of the map walk. The flip and rotation flags of the tiles
 // are cleared first, since the upper bits of a tile word hold its collision
 // value. Each layer is then bound to the one tileset of its first non-zero
-// tile and its ids are made local to that tileset; a layer named
-// "collision" is folded into the upper 16 bits of the tiles of the layer
-// before it.
+// tile and its ids are made local to that tileset, or, when its tiles come
+// from several tilesets and the run splits such layers, stored as one layer
+// per tileset; a layer named "collision" is folded into the upper 16 bits
+// of the tiles of the layer before it (of each layer it became). The layers
+// of an infinite map are read from their chunks (chunkreader.h).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,12 @@
 
 #include <mxml.h>
 
+#include "layerdata.h"
 #include "mapmodel.h"
+
+// Most tiles a layer may have: every tile block inflates to width x height
+// x 4 bytes, a 32-bit length.
+constexpr int64_t kMaxLayerTiles = INT32_MAX / 4;
 
 // Appends one LayerRecord, or folds a collision layer into the last one.
 // False, after its message, on a layer the map file cannot be made from.
@@ -32,6 +39,16 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 // order first met (-1 for tiles of no tileset).
 int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
                        std::vector<int32_t>* found = nullptr);
+
+// Whether a layer of width x height tiles fits a map file: its tile block
+// inflates to width x height x 4 bytes, a 32-bit length.
+bool layerSizeFits(int64_t width, int64_t height);
+
+// The message for a layer data result other than ok: what names the layer
+// (or chunk), width x height its size. Prints nothing for fatal, whose
+// message is out already.
+void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
+                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height);
 
 // The editor's flip and rotation flags in the top bits of a tile id:
 // horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal

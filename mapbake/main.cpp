@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "frozentexts.h"
 #include "mapstream.h"
+#include "projecttypes.h"
 #include "workpool.h"
 
 namespace {
@@ -19,10 +20,20 @@ const CommandSpec kCommand = {
     "  <TMX file>     the map to read\n"
     "  [Output WMAP]  the map file to write; without it, the TMX path cut at its\n"
     "                 first \".tmx\", with \".wmap\" appended\n",
+    1,
     {
         kJobsOption,
-        {"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"},
+        kDepfileOption,
+        {"--tileset-names", nullptr,
+         "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
+        {"--split-mixed-layers", nullptr,
+         "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
+        {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
+        {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
+    checkJobsOption,
+    // The banner runs into the usage line when the map is missing.
+    [](const char* invoked) { reportMessage(kMapbakeUsage, invoked); },
 };
 
 }  // namespace
@@ -30,19 +41,8 @@ const CommandSpec kCommand = {
 int main(int argc, char** argv)
 {
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    unsigned jobs = 1;
-    if (!jobsFromOption(line, jobs))
-        return -1;
-    // From here on the run sees the arguments without the options.
-    argc = line.argc;
-    argv = line.argv.data();
-    if (argc < 2) {
-        reportMessage(kMapbakeUsage, programName(argc, argv, "mapbake"));
-        return -1;
-    }
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
     const std::string inputPath = argv[1];
     const std::string outputPath = argc >= 3 ? std::string(argv[2]) : outputPathFor(inputPath);
 
@@ -51,12 +51,20 @@ int main(int argc, char** argv)
         reportMessage("Unable to open %s\n", inputPath.c_str());
         return -1;
     }
+    ProjectTypes project;
+    const char* projectPath = optionValue(line, "--project");
+    if (projectPath && !loadProjectTypes(projectPath, project))
+        return -1;
     // The workers compress the layers while the rest of the document is
     // still being read.
     WorkPool workers;
-    startWorkPool(workers, jobs);
+    startWorkPool(workers, jobsOption(line));
     ConverterState state;
     state.workers = &workers;
+    state.splitMixedLayers = hasOption(line, "--split-mixed-layers");
+    state.tilesetNames = state.splitMixedLayers || hasOption(line, "--tileset-names");
+    state.strict = hasOption(line, "--strict");
+    state.project = projectPath ? &project : nullptr;
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

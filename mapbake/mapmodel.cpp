@@ -1,23 +1,45 @@
 #include "mapmodel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "diagnostics.h"
 #include "dirlist.h"
+#include "linetext.h"
+#include "projecttypes.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
-    // The workers belong to the run, not to the document.
+    // The workers and the options belong to the run, not to the document.
     WorkPool* workers = state.workers;
+    const bool tilesetNames = state.tilesetNames;
+    const bool splitMixedLayers = state.splitMixedLayers;
+    const bool strict = state.strict;
+    const ProjectTypes* project = state.project;
     state = ConverterState();
     state.workers = workers;
+    state.tilesetNames = tilesetNames;
+    state.splitMixedLayers = splitMixedLayers;
+    state.strict = strict;
+    state.project = project;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
+}
+
+CellRect unitedRect(const CellRect& a, const CellRect& b)
+{
+    if (isEmptyRect(a))
+        return b;
+    if (isEmptyRect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 int32_t addRef(ConverterState& state, const char* key, const char* value)
@@ -41,7 +63,12 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
     list.indices.push_back(addRef(state, key, value));
 }
 
-void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties)
+namespace {
+
+// The properties of one properties element, depth classes deep below the
+// property named outermost (none at depth 0).
+bool collectAtDepth(const ConverterState& state, mxml_node_t* propertiesElement, int depth,
+                    const char* outermost, std::vector<PropertyText>& properties)
 {
     for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child;
          child = mxmlGetNextSibling(child)) {
@@ -56,21 +83,103 @@ void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>
             property.value = value;
         else
             property.value = elementText(child);
+        property.propertyType = attributeOf(child, "propertytype");
+        const char* type = attributeOf(child, "type");
+        property.isClass = type && std::strcmp(type, "class") == 0;
+        for (mxml_node_t* inner = property.isClass ? mxmlGetFirstChild(child) : nullptr; inner;
+             inner = mxmlGetNextSibling(inner)) {
+            if (!isElementNamed(inner, "properties"))
+                continue;
+            const char* top = depth == 0 ? property.name : outermost;
+            if (depth == kMaxClassDepth) {
+                reportMapError(state, "property \"%s\" holds classes nested more than %d deep",
+                               escapedText(top ? top : "").c_str(), kMaxClassDepth);
+                return false;
+            }
+            if (!collectAtDepth(state, inner, depth + 1, top, property.members))
+                return false;
+        }
         properties.push_back(std::move(property));
     }
+    return true;
+}
+
+// One property and its members, below the class whose key is prefix (null
+// for none; a class without a name passes null on as well).
+void appendProperty(ConverterState& state, const PropertyText& property, const std::string* prefix,
+                    bool inClass, PropertyList& list)
+{
+    std::string key;
+    const bool named = property.name && (!inClass || prefix);
+    if (named)
+        key = inClass ? *prefix + "." + property.name : std::string(property.name);
+    appendRef(state, named ? key.c_str() : nullptr, property.value.c_str(), list);
+    for (const PropertyText& member : property.members)
+        appendProperty(state, member, named ? &key : nullptr, true, list);
+}
+
+}  // namespace
+
+bool collectProperties(const ConverterState& state, mxml_node_t* propertiesElement,
+                       std::vector<PropertyText>& properties)
+{
+    return collectAtDepth(state, propertiesElement, 0, nullptr, properties);
 }
 
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list)
 {
     for (const PropertyText& property : properties)
-        appendRef(state, property.name, property.value.c_str(), list);
+        appendProperty(state, property, nullptr, false, list);
 }
 
-void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over, const ProjectTypes* types)
+{
+    std::unordered_map<std::string, size_t> overByName;
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (over[i].name)
+            overByName.emplace(over[i].name, i);
+    }
+    std::vector<bool> used(over.size(), false);
+    for (PropertyText& property : under) {
+        const auto found = property.name ? overByName.find(property.name) : overByName.end();
+        if (found == overByName.end())
+            continue;
+        const PropertyText& instead = over[found->second];
+        used[found->second] = true;
+        if (property.isClass && instead.isClass) {
+            property.value = instead.value;
+            if (instead.propertyType)
+                property.propertyType = instead.propertyType;
+            property.members = overlaidProperties(std::move(property.members), instead.members, types);
+            continue;
+        }
+        property = instead;
+        if (types && property.isClass)
+            resolveClassProperty(*types, property);
+    }
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (used[i])
+            continue;
+        under.push_back(over[i]);
+        if (types && under.back().isClass)
+            resolveClassProperty(*types, under.back());
+    }
+    return under;
+}
+
+bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
 {
     std::vector<PropertyText> properties;
-    collectProperties(propertiesElement, properties);
+    if (!collectProperties(state, propertiesElement, properties))
+        return false;
+    if (state.project)
+        resolveProperties(*state.project, properties);
     appendProperties(state, properties, list);
+    if (propertiesFitMapFile(state))
+        return true;
+    reportTooLargeForMapFile(state);
+    return false;
 }
 
 namespace {
@@ -94,10 +203,21 @@ void reportMapError(const ConverterState& state, const char* format, ...)
 
 void reportMapWarning(const ConverterState& state, const char* format, ...)
 {
+    ++state.warningCount;
     va_list args;
     va_start(args, format);
     reportMapLine(state, "warning: ", format, args);
     va_end(args);
+}
+
+bool propertiesFitMapFile(const ConverterState& state)
+{
+    return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize;
+}
+
+void reportTooLargeForMapFile(const ConverterState& state)
+{
+    reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
 }
 
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,

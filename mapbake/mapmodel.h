@@ -18,6 +18,8 @@
 #include "workpool.h"
 #include "tmxdocument.h"
 
+struct ProjectTypes;
+
 // Pool offsets of a key and its value. The pair with both words 0xFFFFFFFF
 // is the terminator pair: it ends a property list, and it is also what a
 // property with a missing key or value becomes.
@@ -40,6 +42,13 @@ struct CompressedBlock {
     std::vector<uint8_t> stream;
 };
 
+// One row of a chunk: length cells from column, row on.
+struct CellRun {
+    int32_t column = 0;
+    int32_t row = 0;
+    uint32_t length = 0;
+};
+
 struct LayerRecord {
     std::vector<uint32_t> tiles;           // width x height, ids local to the tileset
     std::vector<uint8_t> compressedTiles;  // the tile block, once collected
@@ -49,23 +58,66 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
+    // A layer of an infinite map: until the walk ends, tiles holds only the
+    // cells of its chunks, the cells of runs one after the other, and the
+    // collision layers folded into it are kept beside them; the tiles are
+    // placed and handed over for compression once every chunk of the map
+    // is known.
+    bool chunked = false;
+    std::vector<CellRun> runs;
+    std::vector<CellRun> collisionRuns;
+    std::vector<uint32_t> collisionTiles;
 };
 
 struct TilesetRecord {
     int32_t firstGid = 0;
     int32_t tileWidth = 0;
     int32_t tileHeight = 0;
-    int32_t tileCount = 0;                     // from the image; 0 until an image has been read
-    std::vector<PropertyList> tileProperties;  // tileCount lists once an image was read
-    std::string name;                          // the tileset's "name", for messages only
+    // From the image; for a collection of images, its "tilecount" or, without
+    // one, its highest tile id + 1. 0 until either is known.
+    int32_t tileCount = 0;
+    std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
+    std::string name;                          // the tileset's "name"
+    // The path of the tileset's own image relative to the map's folder,
+    // "/"-separated; empty for a collection of images or an image without a
+    // file.
+    std::string image;
+    bool collection = false;  // no image of its own: each tile has its own
+    // Tiles of a collection whose ids lie at or beyond tileCount and that
+    // have properties, which no tile property table holds; the first of
+    // them, and whether a layer bound to the tileset has said so.
+    size_t tilesBeyondCount = 0;
+    int32_t firstTileBeyondCount = -1;
+    bool lossReported = false;
 };
 
 struct ObjectRecord {
     int32_t x = 0;  // in whole tiles
     int32_t y = 0;
+    int32_t pixelX = 0;  // as the document gives it, until an infinite map's walk ends
+    int32_t pixelY = 0;
     int32_t layerIndex = -1;  // last layer read before the object
     PropertyList properties;
 };
+
+// A rectangle of cells in the map's columns and rows, from column left and
+// row top up to, not including, column right and row bottom; empty when it
+// holds no cell. Wider than 32 bits, so that no sum or difference of chunk
+// coordinates overflows.
+struct CellRect {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+};
+
+inline bool isEmptyRect(const CellRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+CellRect unitedRect(const CellRect& a, const CellRect& b);
 
 // One conversion. Counts are the sizes of the arrays; the header's
 // layerCount word is filled from layers by the writer.
@@ -75,6 +127,8 @@ struct ConverterState {
     uint32_t header[kHeaderWords] = {};
     // The workers that compress the blocks; null compresses on this thread.
     WorkPool* workers = nullptr;
+    // The custom types of the editor's project (--project); null for none.
+    const ProjectTypes* project = nullptr;
     int32_t mapTileWidth = 0;
     int32_t mapTileHeight = 0;
     std::vector<TilesetRecord> tilesets;
@@ -84,6 +138,15 @@ struct ConverterState {
     PropertyList mapProperties;
     int32_t emptyListRef = -1;
     std::vector<LayerRecord> layers;
+    // How many of the last records of layers the last ordinary layer
+    // became: 1, or one per tileset of a mixed layer that was split. A
+    // collision layer folds into each of them.
+    size_t lastLayerParts = 0;
+    // Options of the run, kept when a conversion begins: after each layer's
+    // name, the name and image of its tileset; a layer whose tiles come from
+    // several tilesets stored as one layer per tileset (names included).
+    bool tilesetNames = false;
+    bool splitMixedLayers = false;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.
@@ -94,6 +157,18 @@ struct ConverterState {
     // Objects that show a tile, which the object table cannot hold.
     size_t tileObjectCount = 0;
     std::string firstTileObject;  // its name as messages show it
+    // An infinite map: its layers are read from chunks, and chunkCover
+    // grows to hold every chunk of every tile layer read so far. Without
+    // any chunk the layers take the map's declared size.
+    bool infinite = false;
+    CellRect chunkCover;
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
+    // --strict: a conversion that warned writes nothing. Kept across
+    // conversions, like the workers.
+    bool strict = false;
+    // The warnings printed for this conversion, counted by reportMapWarning.
+    mutable size_t warningCount = 0;
 };
 
 // Resets state for a new conversion of the document read from inputPath.
@@ -108,23 +183,54 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
 
 // One property as the document gives it: its name (null when missing) and
 // its value, the "value" attribute or, without one, the element's content.
+// A property of type "class" holds members of its own, each a property
+// again, in document order; its value stays the (empty) text it has.
 struct PropertyText {
     const char* name = nullptr;
     std::string value;
+    bool isClass = false;
+    const char* propertyType = nullptr;  // "propertytype": the custom type it is of
+    std::vector<PropertyText> members;
 };
 
-// The properties of a properties element, in document order.
-void collectProperties(mxml_node_t* propertiesElement, std::vector<PropertyText>& properties);
+// How deep classes may stand inside one another. Each level lengthens the
+// keys of the members below it, so a limit keeps the pool in proportion to
+// the document; the editor's own types nest a few levels at most.
+constexpr int kMaxClassDepth = 64;
 
-// Appends one ref per property to list; a property without a name gives a
-// terminator pair. Never appends the list's own terminator.
+// Appends the properties of a properties element to properties, in
+// document order, class members included. False after its message when
+// classes nest deeper than kMaxClassDepth.
+bool collectProperties(const ConverterState& state, mxml_node_t* propertiesElement,
+                       std::vector<PropertyText>& properties);
+
+// Appends one ref per property to list, and after a class property one per
+// member, its key the class's and the member's joined by "." (nested
+// classes likewise: "Tree", "Tree.variant", "Tree.variant.kind"). A
+// property without a name gives a terminator pair, and so does every member
+// below it. Never appends the list's own terminator.
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list);
 
-// Appends one ref to list for every "property" element child of a
-// properties element, from its "name" attribute and its "value" attribute,
-// or, without one, its content as written. Never appends a terminator pair:
-// the callers close the run.
-void readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
+// The properties of under in their order, each with the value of the
+// property of over that has the same name, then the other properties of
+// over in their order. Where both are classes, the members of over's class
+// are laid over those of under's in the same way, nested classes too;
+// otherwise over's property replaces under's whole. With types, every class
+// property that comes from over alone is resolved by its own type
+// (resolveClassProperty). This is how a template instance's properties
+// stand over its template's, and how a map's stand over a project's
+// defaults.
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over,
+                                             const ProjectTypes* types);
+
+// collectProperties and appendProperties for one properties element: the
+// refs of its "property" children, from their "name" attribute and their
+// "value" attribute, or, without one, their content as written, class
+// properties resolved by the project's types when there are any. Never
+// appends a terminator pair: the callers close the run. False after its
+// message.
+bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list);
 
 // The first ref index of a list, for the map file.
 inline int32_t firstRef(const PropertyList& list)
@@ -138,9 +244,19 @@ void reportMapError(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Prints one line on stderr: "<input path>: warning: <what>\n", for what the
-// map file cannot carry while the conversion goes on.
+// map file cannot carry while the conversion goes on, and counts it in
+// warningCount, which --strict reads.
 void reportMapWarning(const ConverterState& state, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Whether the string pool and the ref table still fit the map file's
+// 32-bit lengths.
+bool propertiesFitMapFile(const ConverterState& state);
+
+// "the map has more properties, objects or layers than a map file can
+// hold": the writer's refusal, and the readers' once the properties alone
+// are too many, before they take more memory.
+void reportTooLargeForMapFile(const ConverterState& state);
 
 // Reads a number attribute that the map needs into value; false after the
 // message "<what> has no "<attribute>" attribute" when it is missing.

@@ -160,8 +160,7 @@ void closeElement(MapStream& stream, mxml_node_t* element)
     bool ok = true;
     switch (closed.role) {
     case Role::map:
-        if (!stream.failed)
-            endMapWalk(state, stream.hadProperties);
+        ok = stream.failed || endMapWalk(state, stream.hadProperties);
         break;
     case Role::group:
         if (closed.propertyCount > 0) {
@@ -174,7 +173,7 @@ void closeElement(MapStream& stream, mxml_node_t* element)
         break;
     case Role::mapProperties:
         if (!stream.failed) {
-            readMapProperties(state, element);
+            ok = readMapProperties(state, element);
             stream.hadProperties = true;
         }
         break;

@@ -106,8 +106,7 @@ bool writeTilePropertyTables(const ConverterState& state, OutputFile& output,
 // size, so no product is formed that could overflow.
 bool fitsMapFile(const ConverterState& state)
 {
-    return state.poolBytes.size() <= INT32_MAX && state.refs.size() <= INT32_MAX / kRefEntrySize &&
-           state.objects.size() <= INT32_MAX / (kObjectEntryWords * 4) &&
+    return propertiesFitMapFile(state) && state.objects.size() <= INT32_MAX / (kObjectEntryWords * 4) &&
            state.layers.size() <= INT32_MAX / (kLayerEntryWords * 4);
 }
 
@@ -275,7 +274,7 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
 bool writeMapFile(ConverterState& state, const char* path)
 {
     if (!fitsMapFile(state)) {
-        reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
+        reportTooLargeForMapFile(state);
         return false;
     }
     OutputFile output;

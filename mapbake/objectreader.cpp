@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "linetext.h"
 #include "nameddocument.h"
+#include "projecttypes.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
@@ -19,42 +19,14 @@ const char* typeOf(mxml_node_t* objectElement)
     return type ? type : attributeOf(objectElement, "class");
 }
 
-std::vector<PropertyText> propertiesOf(mxml_node_t* objectElement)
+bool propertiesOf(const ConverterState& state, mxml_node_t* objectElement,
+                  std::vector<PropertyText>& properties)
 {
-    std::vector<PropertyText> properties;
     for (mxml_node_t* child = mxmlGetFirstChild(objectElement); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            collectProperties(child, properties);
+        if (isElementNamed(child, "properties") && !collectProperties(state, child, properties))
+            return false;
     }
-    return properties;
-}
-
-// The template's properties in their order, each with the instance's value
-// where the instance sets the same name, then the instance's other
-// properties in their order.
-std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> fromTemplate,
-                                             const std::vector<PropertyText>& own)
-{
-    std::unordered_map<std::string, size_t> ownByName;
-    for (size_t i = 0; i < own.size(); ++i) {
-        if (own[i].name)
-            ownByName.emplace(own[i].name, i);
-    }
-    std::vector<bool> used(own.size(), false);
-    for (PropertyText& property : fromTemplate) {
-        if (!property.name)
-            continue;
-        const auto found = ownByName.find(property.name);
-        if (found == ownByName.end())
-            continue;
-        property.value = own[found->second].value;
-        used[found->second] = true;
-    }
-    for (size_t i = 0; i < own.size(); ++i) {
-        if (!used[i])
-            fromTemplate.push_back(own[i]);
-    }
-    return fromTemplate;
+    return true;
 }
 
 // The object element of the template file that source names, relative to
@@ -119,9 +91,16 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
         if (attributeOf(element, "gid"))
             text.showsTile = true;
     }
-    text.properties = propertiesOf(objectElement);
-    if (fromTemplate)
-        text.properties = overlaidProperties(propertiesOf(fromTemplate), text.properties);
+    if (!propertiesOf(state, objectElement, text.properties))
+        return false;
+    if (fromTemplate) {
+        std::vector<PropertyText> templateProperties;
+        if (!propertiesOf(state, fromTemplate, templateProperties))
+            return false;
+        text.properties = overlaidProperties(std::move(templateProperties), text.properties, nullptr);
+    }
+    if (state.project)
+        resolveObjectProperties(*state.project, text.type, text.properties);
     return true;
 }
 
@@ -151,6 +130,9 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
 
     state.objects.emplace_back();
     ObjectRecord& object = state.objects.back();
+    // An infinite map's objects are moved once its chunks are all known.
+    object.pixelX = text.x;
+    object.pixelY = text.y;
     object.x = static_cast<int32_t>(int64_t{text.x} / state.mapTileWidth);
     object.y = static_cast<int32_t>(int64_t{text.y} / state.mapTileHeight);
     object.layerIndex = static_cast<int32_t>(state.layers.size()) - 1;
@@ -162,5 +144,8 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
     if (text.type)
         appendRef(state, "TYPE", text.type, object.properties);
     appendRef(state, nullptr, nullptr, object.properties);
-    return true;
+    if (propertiesFitMapFile(state))
+        return true;
+    reportTooLargeForMapFile(state);
+    return false;
 }

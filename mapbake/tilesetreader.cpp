@@ -1,10 +1,14 @@
 #include "tilesetreader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "bigendian.h"
+#include "convert.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
@@ -13,6 +17,19 @@
 #include "tmxelement.h"
 
 namespace {
+
+// The process's working folder, from which relative paths are taken; empty
+// when it cannot be told.
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (size_t{1} << 20))
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
@@ -122,6 +139,10 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     // A second image replaces the tile lists of the first.
     tileset.tileCount = static_cast<int32_t>(tileCount);
     tileset.tileProperties.assign(static_cast<size_t>(tileCount), PropertyList());
+    tileset.image.clear();
+    if (const char* source = attributeOf(image, "source"))
+        tileset.image =
+            relativePath(currentDirectory(), state.inputDirectory, resolvePath(directory, source));
     return true;
 }
 
@@ -133,14 +154,45 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
     const std::string tileWhat = std::string("a tile element of ") + what;
     if (!requireNumber(state, tileElement, "id", tileWhat.c_str(), id))
         return false;
-    if (id < 0 || id >= tileset.tileCount)
+    if (id < 0)
         return true;
+    if (id >= tileset.tileCount) {
+        // A collection's tile beyond its count has a list no table holds.
+        if (tileset.collection && elementPropertyCount(tileElement) > 0 && tileset.tilesBeyondCount++ == 0)
+            tileset.firstTileBeyondCount = id;
+        return true;
+    }
     PropertyList& list = tileset.tileProperties[static_cast<size_t>(id)];
     for (mxml_node_t* p = mxmlGetFirstChild(tileElement); p; p = mxmlGetNextSibling(p)) {
-        if (isElementNamed(p, "properties"))
-            readProperties(state, p, list);
+        if (isElementNamed(p, "properties") && !readProperties(state, p, list))
+            return false;
     }
     appendRef(state, nullptr, nullptr, list);
+    return true;
+}
+
+// A collection of images holds as many tiles as its "tilecount" says, or,
+// without one, its highest tile id + 1, each with an empty list.
+bool countCollectionTiles(const ConverterState& state, TilesetRecord& tileset, mxml_node_t* tilesetElement,
+                          const char* what)
+{
+    int32_t count = 0;
+    if (!numberAttribute(tilesetElement, "tilecount", count) || count < 0) {
+        count = 0;
+        for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child;
+             child = mxmlGetNextSibling(child)) {
+            int32_t id = 0;
+            if (isElementNamed(child, "tile") && numberAttribute(child, "id", id) && id >= count)
+                count = id == INT32_MAX ? INT32_MAX : id + 1;
+        }
+    }
+    if (count > kMaxTilesetTiles) {
+        reportMapError(state, "%s has %lld tiles, more than the %lld a tileset may have", what,
+                       static_cast<long long>(count), static_cast<long long>(kMaxTilesetTiles));
+        return false;
+    }
+    tileset.tileCount = count;
+    tileset.tileProperties.assign(static_cast<size_t>(count), PropertyList());
     return true;
 }
 
@@ -153,28 +205,38 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
     tileset.firstGid = firstGid;
     if (const char* name = attributeOf(tilesetElement, "name"))
         tileset.name = name;
-    if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
-        !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
-        return false;
+    bool hasImage = false;
+    for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child && !hasImage;
+         child = mxmlGetNextSibling(child))
+        hasImage = isElementNamed(child, "image");
+    if (hasImage) {
+        // The tile size divides the image into tiles.
+        if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
+            !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
+            return false;
+    } else {
+        // A collection of images. The early editor wrote no tile size for
+        // one; nothing divides by it, and its layers take the map's.
+        tileset.collection = true;
+        if (!numberAttribute(tilesetElement, "tilewidth", tileset.tileWidth))
+            tileset.tileWidth = state.mapTileWidth;
+        if (!numberAttribute(tilesetElement, "tileheight", tileset.tileHeight))
+            tileset.tileHeight = state.mapTileHeight;
+        if (!countCollectionTiles(state, tileset, tilesetElement, what))
+            return false;
+    }
     state.tilesets.push_back(std::move(tileset));
     TilesetRecord& record = state.tilesets.back();
 
-    bool hasImage = false;
-    bool hasTiles = false;
     for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "image")) {
-            hasImage = true;
             if (!readImage(state, record, child, directory, what))
                 return false;
         } else if (isElementNamed(child, "tile")) {
-            hasTiles = true;
             if (!readTile(state, record, child, what))
                 return false;
         }
     }
-    // A collection of images has no tileset image to count tiles in.
-    if (!hasImage && hasTiles)
-        reportMapWarning(state, "%s is a collection of images; its tiles' properties are not carried", what);
     return true;
 }
 

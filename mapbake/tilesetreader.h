@@ -1,7 +1,8 @@
 // The tileset reader of the map walk: a tileset inline in the map or in a
 // tileset file of its own, whose tile count comes from its image (the size
 // in the image element, or the PNG file's header when the element has none)
-// and whose tiles carry their property lists.
+// or, for a collection of images, from its "tilecount", and whose tiles
+// carry their property lists.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,11 @@ const CommandSpec kCommand = {
     "window is closed, Escape is pressed or the process is ended.",
     "  <sprite>     the sprite file to load\n"
     "  <direction>  the number of the direction to play, 0 to 31\n",
+    2,
     {},
+    nullptr,
+    // The viewer's usage line goes to the standard output stream.
+    [](const char* invoked) { std::printf(kPoseboxUsage, invoked); },
 };
 
 constexpr int32_t kDirections = 32;
@@ -151,16 +155,8 @@ void answerKey(View& view, int32_t key)
 int main(int argc, char** argv)
 {
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    // From here on the run sees the arguments without the options.
-    argc = line.argc;
-    argv = line.argv.data();
-    if (argc < 3) {
-        std::printf(kPoseboxUsage, programName(argc, argv, "posebox"));
-        return -1;
-    }
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
     int32_t direction = 0;
     if (!parseDirection(argv[2], direction)) {
         reportMessage("posebox: direction \"%s\" is not a number from 0 to 31\n",

@@ -19,7 +19,8 @@ const CommandSpec kCommand = {
     "Compiles a sprite description, Aseprite sheet data or a Tiled tileset's animations into a sprite file.",
     "  <input>   the sprite description, Aseprite JSON data or Tiled tileset to read\n"
     "  <output>  the sprite file to write\n",
-    {{"--depfile", "FILE", "after a successful run, write the files it read to FILE as a make rule"}},
+    2,
+    {kDepfileOption},
 };
 
 }  // namespace
@@ -27,16 +28,8 @@ const CommandSpec kCommand = {
 int main(int argc, char** argv)
 {
     CommandLine line;
-    int status = 0;
-    if (!parseCommandLine(kCommand, argc, argv, line, status))
-        return status;
-    // From here on the run sees the arguments without the options.
-    argc = line.argc;
-    argv = line.argv.data();
-    if (argc < 3) {
-        reportMessage(kSpritebuildUsage, programName(argc, argv, "spritebuild"));
-        return -1;
-    }
+    if (!startCommandLine(kCommand, argc, argv, line))
+        return line.exitStatus;
     const char* inputPath = argv[1];
     const char* outputPath = argv[2];
 

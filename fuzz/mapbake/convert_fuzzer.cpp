@@ -6,7 +6,12 @@
 // the loaded tree: any difference between the two walks is a finding too. The
 // document stands in a folder that holds two templates, chest.tx and
 // templates/sign.tx, so that instances of them are read as the editor's
-// maps name them.
+// maps name them; the chest's class property gives instances classes to
+// override member by member. The options are taken from the input's
+// length: the layer options from its two lowest bits, --strict from the
+// next one (a strict conversion that warned must fail and leave the
+// previous output as it was), and --project, with a project of custom types
+// whose classes fill in members, from the fourth.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 #include "inputs.h"
 #include "mapfilereader.h"
 #include "mapstream.h"
+#include "projecttypes.h"
 #include "walkcompare.h"
 
 namespace {
@@ -33,9 +39,24 @@ const char kChestTemplate[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
     " <object name=\"chest\" type=\"loot\" width=\"16\" height=\"16\">\n"
     "  <properties>\n   <property name=\"gold\" type=\"int\" value=\"10\"/>\n"
+    "   <property name=\"lock\" type=\"class\" propertytype=\"Lock\">\n    <properties>\n"
+    "     <property name=\"key\" type=\"class\" propertytype=\"Key\">\n      <properties>\n"
+    "       <property name=\"color\" value=\"red\"/>\n      </properties>\n     </property>\n"
+    "     <property name=\"picks\" type=\"int\" value=\"3\"/>\n    </properties>\n   </property>\n"
     "   <property name=\"note\">two\nlines</property>\n  </properties>\n </object>\n</template>\n";
 const char kSignTemplate[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template>\n"
                              " <object name=\"sign\" type=\"info\" gid=\"3\"/>\n</template>\n";
+
+const char kProject[] = R"({"propertyTypes": [
+  {"id": 1, "name": "Key", "type": "class", "members": [
+    {"name": "color", "type": "string", "value": "grey"},
+    {"name": "teeth", "type": "int", "value": 3}]},
+  {"id": 2, "name": "Lock", "type": "class", "members": [
+    {"name": "key", "type": "class", "propertyType": "Key", "value": {"teeth": 5}},
+    {"name": "picks", "type": "int", "value": 1}]},
+  {"id": 3, "name": "loot", "type": "class", "useAs": ["object"], "members": [
+    {"name": "gold", "type": "int", "value": 1},
+    {"name": "lock", "type": "class", "propertyType": "Lock", "value": {}}]}]})";
 
 void writeFile(const std::string& path, const char* text)
 {
@@ -54,9 +75,22 @@ std::string inputPath()
         mkdir((folder + "/templates").c_str(), 0755);
         writeFile(folder + "/chest.tx", kChestTemplate);
         writeFile(folder + "/templates/sign.tx", kSignTemplate);
+        writeFile(folder + "/types.tiled-project", kProject);
         return folder + "/fuzz.tmx";
     }();
     return path;
+}
+
+const ProjectTypes* projectTypes()
+{
+    static ProjectTypes types;
+    static const bool loaded = [] {
+        const std::string map = inputPath();
+        return loadProjectTypes(map.substr(0, map.rfind('/')) + "/types.tiled-project", types);
+    }();
+    if (!loaded)
+        std::abort();
+    return &types;
 }
 
 std::string outputPath()
@@ -98,7 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // some documents loaded this way (one it rejects, text after the root
     // element); fuzz/lsan.supp keeps those out of the leak reports.
     DocumentHandle root(loadDocumentString(text.c_str()));
+    // The options, chosen by the input's length so that every input
+    // of the corpus is read with each of them as the fuzzer grows it.
+    const bool tilesetNames = (size & 1) != 0;
+    const bool splitMixedLayers = (size & 2) != 0;
+    const ProjectTypes* project = (size & 8) != 0 ? projectTypes() : nullptr;
     ConverterState streamed;
+    streamed.tilesetNames = tilesetNames;
+    streamed.splitMixedLayers = splitMixedLayers;
+    streamed.strict = (size & 4) != 0;
+    streamed.project = project;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -109,13 +152,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!mapElement)
             std::abort();
         ConverterState tree;
+        tree.tilesetNames = tilesetNames;
+        tree.splitMixedLayers = splitMixedLayers;
+        tree.project = project;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
         if (treeOk != load.ok || !walkDifference(tree, streamed).empty())
             std::abort();
     }
     const std::string out = outputPath();
-    if (convertLoaded(streamed, load, inputPath(), out.c_str()))
+    std::vector<uint8_t> before;
+    if (streamed.strict && !readWholeFile(out.c_str(), before))
+        std::abort();
+    const bool converted = convertLoaded(streamed, load, inputPath(), out.c_str());
+    if (streamed.strict && streamed.warningCount > 0) {
+        std::vector<uint8_t> after;
+        if (converted || !readWholeFile(out.c_str(), after) || after != before)
+            std::abort();
+    } else if (converted) {
         expectWellFormedMap(out);
+    }
     return 0;
 }

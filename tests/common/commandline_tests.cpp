@@ -101,6 +101,30 @@ TEST(CommonCommandLine, BadOptionsNameTheOptionAndGiveTheUsageLine)
     }
 }
 
+// A bad option value is refused before the arguments are counted: the
+// refusal alone, without the usage line the missing arguments would give.
+TEST(CommonCommandLine, BadOptionValueIsRefusedBeforeMissingArguments)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {{"--jobs", "0"}, "0"},
+        {{"--jobs=x", "only-one"}, "x"},
+    };
+    for (const char* name : {"kvpack", "mapbake"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.args[0]);
+            const RunResult result = runProgram(programPath(name), c.args);
+            EXPECT_EQ(result.status, 255);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err,
+                      "Option --jobs takes a whole number from 1 to 1024, not \"" + c.value + "\"\n");
+        }
+    }
+}
+
 TEST(CommonCommandLine, DoubleDashEndsTheOptions)
 {
     // "-x" after "--" reaches each program as its first argument, which

@@ -59,6 +59,60 @@ TEST(CommonZlibBlock, IncompressibleAndLargeDataGiveCompleteStreams)
     }
 }
 
+// The one inflate loop reads the wrapper it is told to and nothing else, and
+// fills words as it fills bytes: the bytes produced counted exactly, the
+// words rounded up.
+TEST(CommonZlibBlock, InflatesEitherWrapperIntoBytesOrWords)
+{
+    std::mt19937 random(11);
+    Bytes data(200003);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 300 < 150 ? random() : i);
+    const Bytes zlibData = compressLevel9(data);
+    const Bytes gzipData = gzipLevel9(data);
+    struct Case {
+        const char* what;
+        ZlibWrapper wrapper;
+        const Bytes* stream;
+        size_t length;  // of the stream given
+        size_t limit;
+        InflateResult result;
+        size_t produced;
+    };
+    const Case cases[] = {
+        {"zlib whole", ZlibWrapper::zlib, &zlibData, zlibData.size(), SIZE_MAX, InflateResult::ended,
+         data.size()},
+        {"gzip whole", ZlibWrapper::gzip, &gzipData, gzipData.size(), SIZE_MAX, InflateResult::ended,
+         data.size()},
+        {"gzip read as zlib", ZlibWrapper::zlib, &gzipData, gzipData.size(), SIZE_MAX, InflateResult::corrupt,
+         0},
+        {"zlib read as gzip", ZlibWrapper::gzip, &zlibData, zlibData.size(), SIZE_MAX, InflateResult::corrupt,
+         0},
+        {"gzip cut at the limit", ZlibWrapper::gzip, &gzipData, gzipData.size(), 70001,
+         InflateResult::limitReached, 70001},
+        {"gzip without its trailer", ZlibWrapper::gzip, &gzipData, gzipData.size() - 8, SIZE_MAX,
+         InflateResult::inputEnded, data.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> words;
+        size_t produced = 0, wordsProduced = 0, consumed = 0;
+        EXPECT_EQ(
+            inflateBoundedInto(c.wrapper, c.stream->data(), c.length, c.limit, bytes, produced, consumed),
+            c.result);
+        EXPECT_EQ(inflateBoundedInto(c.wrapper, c.stream->data(), c.length, c.limit, words, wordsProduced,
+                                     consumed),
+                  c.result);
+        EXPECT_EQ(produced, c.produced);
+        EXPECT_EQ(wordsProduced, c.produced);
+        EXPECT_EQ(bytes.size(), c.produced);
+        ASSERT_EQ(words.size(), (c.produced + 3) / 4);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin()));
+        EXPECT_TRUE(c.produced == 0 || std::memcmp(words.data(), data.data(), c.produced) == 0);
+    }
+}
+
 TEST(CommonOutputFile, ClosedOutputIsKeptAndUnclosedOutputIsRemoved)
 {
     TempDir dir;

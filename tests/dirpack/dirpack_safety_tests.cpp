@@ -60,43 +60,28 @@ TEST(DirpackSafety, MistakenCommandLinesLeaveEveryFileAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         TempDir dir;
-        ASSERT_EQ(mkdir(dir.file("assets").c_str(), 0755), 0);
-        for (const char* name : {"a.png", "b.png", "c.png"})
-            writeText(dir.file("assets/") + name, name);
+        writeFiles(dir.path,
+                   {{"assets/a.png", "a.png"}, {"assets/b.png", "b.png"}, {"assets/c.png", "c.png"}});
         ASSERT_EQ(runDirpack(dir, {"assets", "good.pak"}).status, 0);
-        const Bytes goodArchive = readBytes(dir.file("good.pak"));
+        const auto before = filesBelow(dir.path);
 
         const RunResult run = runDirpack(dir, c.args);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err);
-        for (const char* name : {"a.png", "b.png", "c.png"})
-            EXPECT_EQ(readText(dir.file("assets/") + name), name);
-        EXPECT_EQ(readBytes(dir.file("good.pak")), goodArchive);
+        EXPECT_EQ(filesBelow(dir.path), before);
     }
 }
 
 TEST(DirpackSafety, EmptyFileOrArchiveIsReplacedAndALinkStays)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("s").c_str(), 0755), 0);
-    writeText(dir.file("s/a"), "abc");
-    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
-    writeText(dir.file("real/target.pak"), "");
-    ASSERT_EQ(symlink("real/target.pak", dir.file("link.pak").c_str()), 0);
-    writeText(dir.file("empty.pak"), "");
-    for (const char* output : {"empty.pak", "link.pak", "link.pak"}) {
-        SCOPED_TRACE(output);
-        const RunResult run = runDirpack(dir, {"s", output});
-        EXPECT_EQ(run.status, 0) << run.err;
-        const DecodedArchive archive = expectWellFormed(readBytes(dir.file(output)), decodeArchiveFile);
+    writeFiles(dir.path, {{"s/a", "abc"}});
+    for (const Bytes& written :
+         expectEmptyFileAndLinkReplaced(programPath("dirpack"), {"s"}, dir.path, ".pak")) {
+        const DecodedArchive archive = expectWellFormed(written, decodeArchiveFile);
         ASSERT_EQ(archive.entries.size(), 1u);
         EXPECT_EQ(archive.entries[0].path, "s/a");
     }
-    struct stat info {};
-    ASSERT_EQ(lstat(dir.file("link.pak").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(readBytes(dir.file("real/target.pak")), readBytes(dir.file("empty.pak")));
-    EXPECT_EQ(temporaryFilesOf(dir.file("real/target.pak")), std::vector<std::string>{});
 }
 
 // Ctrl-C or a build tool stopping the job while the archive is being written
@@ -120,27 +105,19 @@ TEST(DirpackSafety, SignalDuringTheRunLeavesThePreviousArchive)
 TEST(DirpackSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeArchive)
 {
     TempDir dir;
-    std::vector<std::vector<std::string>> runs;
-    std::vector<Bytes> alone;
+    std::vector<std::string> sources;
     for (int i = 0; i < 16; ++i) {
-        const std::string source = "s" + std::to_string(i);
-        ASSERT_EQ(mkdir(dir.file(source).c_str(), 0755), 0);
+        sources.push_back("s" + std::to_string(i));
+        ASSERT_EQ(mkdir(dir.file(sources.back()).c_str(), 0755), 0);
         for (int f = 0; f < 3; ++f)
-            writeBytes(dir.file(source + "/f" + std::to_string(f)),
+            writeBytes(dir.file(sources.back() + "/f" + std::to_string(f)),
                        randomBytes(size_t{200000} + 1000 * static_cast<size_t>(i),
                                    static_cast<unsigned>(i * 3 + f)));
-        ASSERT_EQ(runDirpack(dir, {source, "alone.pak"}).status, 0);
-        alone.push_back(readBytes(dir.file("alone.pak")));
-        runs.push_back({source, "out.pak"});
     }
     RunOptions options;
     options.workingDirectory = dir.path;
-    for (const RunResult& run : runConcurrently(programPath("dirpack"), runs, options))
-        EXPECT_EQ(run.status, 0) << run.err;
-    const Bytes result = readBytes(dir.file("out.pak"));
-    expectWellFormed(result, decodeArchiveFile);
-    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end());
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.pak")), std::vector<std::string>{});
+    expectWellFormed(expectConcurrentRunsLeaveOneOutput(programPath("dirpack"), sources, "out.pak", options),
+                     decodeArchiveFile);
 }
 
 // A regular file that cannot be read fails the run: the archive would lack

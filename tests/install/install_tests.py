@@ -20,10 +20,13 @@ BINDIR = os.environ.get("WIMBEL_BINDIR", "bin")
 LIBDIR = os.environ.get("WIMBEL_LIBDIR", "lib")
 INCLUDEDIR = os.environ.get("WIMBEL_INCLUDEDIR", "include")
 MANDIR = os.environ.get("WIMBEL_MANDIR", "share/man")
+DATADIR = os.environ.get("WIMBEL_DATADIR", "share")
 CC = os.environ.get("WIMBEL_CC", "cc")
 SANITIZE = os.environ.get("WIMBEL_SANITIZE", "0") == "1"
 
 PROGRAMS = ["mapbake", "kvpack", "dirpack", "spritebuild", "posebox", "wimbel-inspect"]
+# The Tiled editor extension, as data for users to copy into the editor.
+EXTENSION = os.path.join(DATADIR, "wimbel", "tiled", "wimbel.js")
 
 # The messages of the options every program shares.
 OPTION_MESSAGES = [
@@ -59,10 +62,15 @@ MESSAGES = {
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" cannot be opened: %s",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a regular file",
         "%s: %s has an image whose \"width\" or \"height\" is missing, and its file \"%s\" is not a PNG image",
-        "%s: warning: %s is a collection of images; its tiles' properties are not carried",
-        "%s: the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the editor's map properties to make it fixed-size",
+        "%s: %s has a chunk without a \"%s\" attribute",
+        "%s: %s lies outside the 32-bit range of columns and rows",
+        "%s: %s overlaps another chunk of the layer at column %lld, row %lld",
+        "%s: %s makes the map's chunks cover %lld x %lld tiles, which does not fit a map file",
+        "%s: not converted: --strict makes the %zu warnings above errors",
+        "%s: not converted: --strict makes the warning above an error",
         "%s: %s has a size of %d x %d tiles, which does not fit a map file",
         "%s: not enough memory to compress the layer before %s",
+        "%s: not enough memory to read the map",
         "%s: %s has no data element",
         "%s: %s has %s data that does not inflate",
         "%s: %s has the data encoding \"%s\"; use base64 or csv",
@@ -75,14 +83,19 @@ MESSAGES = {
         "%s: %s has the tile %u, which belongs to no tileset before the layer",
         "%s: %s has no layer before it to fold into",
         "%s: %s has fewer tiles than the layer before it (%zu < %zu)",
+        "%s: %s uses %zu tilesets; stored as %zu layers of %d x %d tiles, it would hold more "
+        "tiles than a layer may",
         # Warnings, printed after "<file>: warning: ".
         "%s mixes tiles of %s; a map file binds a layer to one tileset, so it is "
         "stored without one and its tiles lose their properties; in the editor, give each "
-        "tileset's tiles a layer of their own",
+        "tileset's tiles a layer of their own (or convert with --split-mixed-layers)",
+        "%s uses %zu tilesets; stored as %zu layers, one per tileset",
+        "%s uses %s, a collection of images with a tile count of %d; the properties of %zu "
+        "%s with a higher id are not carried (the first is tile %d)",
         "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
-        "are stored unflipped (the first at column %zu, row %zu)",
+        "are stored unflipped (the first at column %d, row %d)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
-        "stored unflipped (at column %zu, row %zu)",
+        "stored unflipped (at column %d, row %d)",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
@@ -91,9 +104,22 @@ MESSAGES = {
         "1 object is a tile object (object \"%s\"); a map file has no place for an "
         "object's tile, so only its position, name, type and properties are stored; in the "
         "editor, put the tile on a tile layer",
+        "the map is infinite; stored as the %lld x %lld tiles from column %lld, row %lld "
+        "that its chunks cover",
         "%s: %s has no template element with an object element inside",
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
+        "%s: property \"%s\" holds classes nested more than %d deep",
+        "%s: the project cannot be opened: %s",
+        "%s: the project is not a regular file",
+        "%s: the project is not JSON: %s",
+        "%s: the project holds no custom types in the editor's form: %s",
+        "it has no \"propertyTypes\" list",
+        "custom type %zu has no \"name\" or \"type\"",
+        "class \"%s\" has members that are not a list of members with a \"name\" and a \"type\"",
+        "class \"%s\" contains itself",
+        "class \"%s\" holds classes nested more than %d deep",
+        "its classes hold more than %zu members with those of their nested classes",
         "%s: the map has more properties, objects or layers than a map file can hold",
         "%s: not enough memory to compress the map",
         "Unable to write %s",
@@ -337,6 +363,52 @@ def rendered_page(path):
     return re.sub(r"\s+", " ", text)
 
 
+# The roff escapes the pages' message lines use, as the text they stand for.
+ROFF_ESCAPES = {"(dq": '"', "(aq": "'", "-": "-", "e": "\\", "&": "", " ": " "}
+ROFF_ESCAPE = re.compile(r"\\(\(..|.)")
+ROFF_FONT_MACRO = re.compile(r"\.(BI|IB|BR|RB|IR|RI|B|I)(?:\s+(.*))?$")
+
+
+def roff_text(text):
+    def replace(match):
+        if match.group(1) not in ROFF_ESCAPES:
+            raise AssertionError(f"unknown roff escape \\{match.group(1)} in {text!r}")
+        return ROFF_ESCAPES[match.group(1)]
+    return ROFF_ESCAPE.sub(replace, text)
+
+
+def macro_arguments(text):
+    """The arguments of a roff request: words, or strings between double
+    quotes."""
+    return [match.group(1) if match.group(1) is not None else match.group(2)
+            for match in re.finditer(r'"([^"]*)"|(\S+)', text or "")]
+
+
+def message_forms(path):
+    """The message lines of a page: the tag of every .TP paragraph of its
+    DIAGNOSTICS section, as (text, variable) pieces; an italic piece stands
+    for a part that varies."""
+    with open(path, encoding="utf-8") as page:
+        lines = page.read().split("\n")
+    forms = []
+    inside = False
+    for number, line in enumerate(lines):
+        if line.startswith(".SH"):
+            inside = line.strip() == ".SH DIAGNOSTICS"
+        elif inside and line.startswith(".TP"):
+            tag = lines[number + 1]
+            match = ROFF_FONT_MACRO.match(tag)
+            if not match:
+                forms.append([(roff_text(tag), False)])
+                continue
+            fonts, arguments = match.group(1), macro_arguments(match.group(2))
+            if len(fonts) == 1:
+                forms.append([(roff_text(" ".join(arguments)), fonts == "I")])
+            else:
+                forms.append([(roff_text(word), fonts[k % 2] == "I") for k, word in enumerate(arguments)])
+    return forms
+
+
 def message_pattern(message):
     """A message with each printf conversion standing for one word of the page."""
     parts = CONVERSION.split(message)
@@ -364,6 +436,7 @@ class InstalledTree(unittest.TestCase):
                      os.path.join(LIBDIR, "pkgconfig", "wimbel.pc")]
         expected += [os.path.join(LIBDIR, "cmake", "wimbel", name) for name in
                      ("wimbelConfig.cmake", "wimbelConfigVersion.cmake", "wimbelFunctions.cmake")]
+        expected.append(EXTENSION)
         for relative in expected:
             with self.subTest(relative):
                 self.assertTrue(os.path.isfile(self.installed(relative)), relative)
@@ -494,6 +567,23 @@ class ManualPages(unittest.TestCase):
                 with self.subTest(program=program, message=message):
                     self.assertRegex(text, message_pattern(message))
 
+    def test_message_lines_of_the_pages_are_listed_messages(self):
+        # The other way round: every message line a page shows, its italic
+        # parts standing for what varies, is one of the program's listed
+        # messages, so a page cannot keep a message the program no longer
+        # prints. Warnings are listed as they follow "<file>: warning: ".
+        for program, (folders, messages) in MESSAGES.items():
+            patterns = [re.compile(r"(?:\S+: warning: )?" +
+                                   r".+".join(re.escape(part) for part in CONVERSION.split(message)))
+                        for message in messages]
+            forms = message_forms(self.page(program))
+            self.assertGreater(len(forms), 5, program)
+            for form in forms:
+                shown = "".join("X" if variable else text for text, variable in form)
+                with self.subTest(program=program, line=shown):
+                    self.assertTrue(any(pattern.fullmatch(shown) for pattern in patterns),
+                                    f"{shown!r} is no message of {program}")
+
     def test_listed_messages_are_those_of_the_source(self):
         # Each fixed part of a listed message, between its conversions, must
         # be part of one of the program's string literals; a message changed
@@ -545,8 +635,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), VERSION)
         self.assertNotEqual(self.field("Maintainer"), "")
         self.assertNotEqual(self.field("Description"), "")
-        # What building on the included library needs besides the package.
-        self.assertEqual(self.field("Suggests"), "libsdl2-dev, libsdl2-image-dev, pkg-config")
+        # What building on the included library and the editor extension
+        # need besides the package.
+        self.assertEqual(self.field("Suggests"),
+                         "libsdl2-dev, libsdl2-image-dev, pkg-config, tiled")
 
     def test_depends_names_the_runtime_packages_the_programs_load(self):
         # "libmxml1 (>= 3.0), zlib1g (>= 1:1.2.0) | foo" gives libmxml1, zlib1g, foo.
@@ -565,7 +657,7 @@ class DebianPackage(unittest.TestCase):
         expected = [f"/usr/{BINDIR}/{p}" for p in PROGRAMS]
         expected += [f"/usr/{MANDIR}/man1/{p}.1.gz" for p in PROGRAMS]
         expected += [f"/usr/{LIBDIR}/libwimbel.a", f"/usr/{INCLUDEDIR}/wimbel.h",
-                     f"/usr/{LIBDIR}/pkgconfig/wimbel.pc"]
+                     f"/usr/{LIBDIR}/pkgconfig/wimbel.pc", f"/usr/{EXTENSION}"]
         for path in expected:
             with self.subTest(path):
                 self.assertIn(path, paths)

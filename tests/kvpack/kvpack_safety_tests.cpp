@@ -65,45 +65,30 @@ TEST(KvpackSafety, MistakenCommandLinesLeaveEveryFileAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         TempDir dir;
-        ASSERT_EQ(mkdir(dir.file("sections").c_str(), 0755), 0);
-        for (const char* name : {"a", "b", "c"})
-            writeText(dir.file("sections/") + name, std::string(name) + "\tvalue\n");
-        writeText(dir.file("notes.txt"), "x");
+        writeFiles(dir.path, {{"sections/a", "a\tvalue\n"},
+                              {"sections/b", "b\tvalue\n"},
+                              {"sections/c", "c\tvalue\n"},
+                              {"notes.txt", "x"}});
         ASSERT_EQ(runKvpack(dir, {"sections", "good.table"}).status, 0);
-        const Bytes goodTable = readBytes(dir.file("good.table"));
+        const auto before = filesBelow(dir.path);
 
         const RunResult run = runKvpack(dir, c.args);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.err);
-        for (const char* name : {"a", "b", "c"})
-            EXPECT_EQ(readText(dir.file("sections/") + name), std::string(name) + "\tvalue\n");
-        EXPECT_EQ(readText(dir.file("notes.txt")), "x");
-        EXPECT_EQ(readBytes(dir.file("good.table")), goodTable);
+        EXPECT_EQ(filesBelow(dir.path), before);
     }
 }
 
 TEST(KvpackSafety, EmptyFileOrTableIsReplacedAndALinkStays)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("s").c_str(), 0755), 0);
-    writeText(dir.file("s/items"), "sword\t12\n");
-    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
-    writeText(dir.file("real/target.table"), "");
-    ASSERT_EQ(symlink("real/target.table", dir.file("link.table").c_str()), 0);
-    writeText(dir.file("empty.table"), "");
-    for (const char* output : {"empty.table", "link.table", "link.table"}) {
-        SCOPED_TRACE(output);
-        const RunResult run = runKvpack(dir, {"s", output});
-        EXPECT_EQ(run.status, 0) << run.err;
-        const DecodedTable table = expectWellFormed(readBytes(dir.file(output)), decodeTableFile);
+    writeFiles(dir.path, {{"s/items", "sword\t12\n"}});
+    for (const Bytes& written :
+         expectEmptyFileAndLinkReplaced(programPath("kvpack"), {"s"}, dir.path, ".table")) {
+        const DecodedTable table = expectWellFormed(written, decodeTableFile);
         ASSERT_EQ(table.sectionCount, 1u);
         EXPECT_EQ(table.sections[0].name, "items");
     }
-    struct stat info {};
-    ASSERT_EQ(lstat(dir.file("link.table").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(readBytes(dir.file("real/target.table")), readBytes(dir.file("empty.table")));
-    EXPECT_EQ(temporaryFilesOf(dir.file("real/target.table")), std::vector<std::string>{});
 }
 
 // Ctrl-C or a build tool stopping the job while the table is being written
@@ -126,24 +111,15 @@ TEST(KvpackSafety, SignalDuringTheRunLeavesThePreviousTable)
 TEST(KvpackSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeTable)
 {
     TempDir dir;
-    std::vector<std::vector<std::string>> runs;
-    std::vector<Bytes> alone;
+    std::vector<std::string> sources;
     for (int i = 0; i < 16; ++i) {
-        const std::string source = "s" + std::to_string(i);
-        ASSERT_EQ(mkdir(dir.file(source).c_str(), 0755), 0);
-        writeText(dir.file(source + "/part"), bigSection(256 << 10, static_cast<unsigned>(i)));
-        ASSERT_EQ(runKvpack(dir, {source, "alone.table"}).status, 0);
-        alone.push_back(readBytes(dir.file("alone.table")));
-        runs.push_back({source, "out.table"});
+        sources.push_back("s" + std::to_string(i));
+        writeFiles(dir.path, {{sources.back() + "/part", bigSection(256 << 10, static_cast<unsigned>(i))}});
     }
     RunOptions options;
     options.workingDirectory = dir.path;
-    for (const RunResult& run : runConcurrently(programPath("kvpack"), runs, options))
-        EXPECT_EQ(run.status, 0) << run.err;
-    const Bytes result = readBytes(dir.file("out.table"));
-    expectWellFormed(result, decodeTableFile);
-    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end());
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.table")), std::vector<std::string>{});
+    expectWellFormed(expectConcurrentRunsLeaveOneOutput(programPath("kvpack"), sources, "out.table", options),
+                     decodeTableFile);
 }
 
 // A regular file that cannot be read fails the run: the table would lack a

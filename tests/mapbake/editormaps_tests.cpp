@@ -1,12 +1,13 @@
 // mapbake on what the editor saves beyond plain layers and objects: flipped
 // and rotated tiles, group layers, object templates, the Tiled 1.9 "class",
-// positions written with an exponent, tile objects and layers that mix
-// tilesets. Every converted file is decoded with the map reader and checked
+// positions written with an exponent, tile objects, layers that mix
+// tilesets and class properties. Every converted file is decoded with the map reader and checked
 // field by field.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "formatcheck.h"
+#include "mapmodel.h"
 #include "mapfilereader.h"
 #include "testsupport.h"
 #include "tmxdocument.h"
@@ -169,7 +170,7 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
                   dir.file("map.tmx") + ": warning: layer \"both\" mixes tiles of " + c.found +
                       "; a map file binds a layer to one tileset, so it is stored without one and "
                       "its tiles lose their properties; in the editor, give each tileset's tiles a "
-                      "layer of their own\n");
+                      "layer of their own (or convert with --split-mixed-layers)\n");
         EXPECT_EQ(out.map.layers[0].tileCount, 0u);
     }
 
@@ -535,4 +536,172 @@ TEST(MapbakeObjects, TileObjectsKeepEverythingButTheirTile)
                                        "has no place for an object's tile, so only its position, name, "
                                        "type and properties are stored; in the editor, put the tile on "
                                        "a tile layer\n");
+}
+
+// A class property keeps its empty entry and is followed by one entry per
+// member, keys joined by ".", nested classes likewise, members in document
+// order: on the map, a layer, a tile and an object alike. A template
+// instance's class overrides the template's member by member.
+TEST(MapbakeClassProperties, MembersFollowTheirClass)
+{
+    TempDir dir;
+    const Converted out = convert(dir, editorFixture("class-properties.tmx"));
+    EXPECT_EQ(warningsOf(out.run), "");
+    const DecodedMap& map = out.map;
+    EXPECT_EQ(listOf(map, map.header[11]), (MapPropertyList{{"Tree", ""},
+                                                            {"Tree.height", "7"},
+                                                            {"Tree.leaves", ""},
+                                                            {"Tree.leaves.dense", "true"},
+                                                            {"Tree.variant", "Large"},
+                                                            {"title", "orchard"},
+                                                            {"generator", "wimbel-mapbake v.0.1b"}}));
+    ASSERT_EQ(map.layers.size(), 1u);
+    const MapLayer& layer = map.layers[0];
+    EXPECT_EQ(
+        listOf(map, layer.propertiesRef),
+        (MapPropertyList{{"NAME", "ground"}, {"border", ""}, {"border.color", "#ff102030"}, {"empty", ""}}));
+    ASSERT_EQ(layer.tileProperties.size(), 8u);
+    EXPECT_EQ(listOf(map, layer.tileProperties[2]),
+              (MapPropertyList{{"grows", ""}, {"grows.variant", "Small"}}));
+    EXPECT_EQ(listOf(map, layer.tileProperties[1]), MapPropertyList{});
+
+    const MapPropertyList wholeTemplate = {{"Tree", ""},
+                                           {"Tree.height", "5"},
+                                           {"Tree.leaves", ""},
+                                           {"Tree.leaves.color", "#ff20a020"},
+                                           {"Tree.leaves.dense", "true"},
+                                           {"Tree.variant", "Large"},
+                                           {"age", "40"},
+                                           {"NAME", "oak"},
+                                           {"TYPE", "plant"}};
+    const struct {
+        int32_t x, y;
+        MapPropertyList list;
+    } objects[] = {
+        {1,
+         1,
+         {{"a", "first"},
+          {"tree", ""},
+          {"tree.height", "2"},
+          {"tree.leaves", ""},
+          {"tree.leaves.color", "#ffff0000"},
+          {"z", "last"},
+          {"NAME", "box"},
+          {"TYPE", "Chest"}}},
+        // The instance sets the height and the density of the leaves: the
+        // template's other members stay, nested ones too.
+        {2,
+         0,
+         {{"Tree", ""},
+          {"Tree.height", "9"},
+          {"Tree.leaves", ""},
+          {"Tree.leaves.color", "#ff20a020"},
+          {"Tree.leaves.dense", "false"},
+          {"Tree.variant", "Large"},
+          {"age", "40"},
+          {"NAME", "oak"},
+          {"TYPE", "plant"}}},
+        {3, 1, wholeTemplate},
+        // A plain value in place of the template's class replaces it whole.
+        {0, 2, {{"Tree", "felled"}, {"age", "40"}, {"NAME", "oak"}, {"TYPE", "plant"}}},
+    };
+    ASSERT_EQ(map.objects.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(map.objects[i].x, objects[i].x);
+        EXPECT_EQ(map.objects[i].y, objects[i].y);
+        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
+    }
+}
+
+// Members an instance adds to its template's class follow that class's
+// members; a class without a name stores its members as a property without
+// a name, a terminator pair; nested "properties" of a property that is no
+// class are not members; classes nest up to a limit and are refused beyond
+// it in one line, with no output.
+TEST(MapbakeClassProperties, OverlaysNamelessClassesAndDepth)
+{
+    TempDir dir;
+    writeText(dir.file("box.tx"),
+              std::string(kDeclaration) +
+                  "<template><object name=\"box\"><properties>"
+                  "<property name=\"c\" type=\"class\"><properties>"
+                  "<property name=\"inner\" type=\"class\"><properties><property name=\"x\" value=\"tx\"/>"
+                  "</properties></property><property name=\"y\" value=\"ty\"/>"
+                  "</properties></property></properties></object></template>\n");
+    const struct {
+        const char* name;
+        std::string properties;
+        MapPropertyList list;
+    } cases[] = {
+        {"added members",
+         "<property name=\"c\" type=\"class\"><properties><property name=\"new\" value=\"n\"/>"
+         "<property name=\"inner\" type=\"class\"><properties><property name=\"w\" value=\"iw\"/>"
+         "<property name=\"x\" value=\"ix\"/></properties></property></properties></property>",
+         {{"c", ""},
+          {"c.inner", ""},
+          {"c.inner.x", "ix"},
+          {"c.inner.w", "iw"},
+          {"c.y", "ty"},
+          {"c.new", "n"},
+          {"NAME", "box"}}},
+        {"a nameless class",
+         "<property type=\"class\"><properties><property name=\"m\" value=\"1\"/></properties></property>",
+         {{"c", ""}, {"c.inner", ""}, {"c.inner.x", "tx"}, {"c.y", "ty"}}},
+        {"nested properties of no class",
+         "<property name=\"p\" value=\"v\"><properties><property name=\"m\" value=\"1\"/></properties>"
+         "</property>",
+         {{"c", ""}, {"c.inner", ""}, {"c.inner.x", "tx"}, {"c.y", "ty"}, {"p", "v"}, {"NAME", "box"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(dir.file("map.tmx"), mapWith(" <objectgroup><object template=\"box.tx\"><properties>" +
+                                               c.properties + "</properties></object></objectgroup>\n"));
+        const Converted out = convert(dir, dir.file("map.tmx"));
+        ASSERT_EQ(out.map.objects.size(), 1u);
+        EXPECT_EQ(listOf(out.map, out.map.objects[0].propertiesRef), c.list);
+    }
+
+    // kMaxClassDepth classes one inside another are stored; one more is
+    // refused, on the map, a layer, a tile and an object alike.
+    const auto nested = [](int classes) {
+        std::string text;
+        for (int i = 0; i < classes; ++i)
+            text += i == 0 ? "<property name=\"top\" type=\"class\"><properties>"
+                           : "<property name=\"n\" type=\"class\"><properties>";
+        text += "<property name=\"leaf\" value=\"1\"/>";
+        for (int i = 0; i < classes; ++i)
+            text += "</properties></property>";
+        return "<properties>" + text + "</properties>";
+    };
+    writeText(dir.file("deep.tmx"), mapWith(nested(kMaxClassDepth)));
+    const Converted deep = convert(dir, dir.file("deep.tmx"));
+    const MapPropertyList mapList = listOf(deep.map, deep.map.header[11]);
+    ASSERT_EQ(mapList.size(), size_t{kMaxClassDepth} + 2);
+    std::string key = "top";
+    for (int i = 1; i < kMaxClassDepth; ++i)
+        key += ".n";
+    EXPECT_EQ(mapList[size_t{kMaxClassDepth} - 1], (std::pair<std::string, std::string>{key, ""}));
+    EXPECT_EQ(mapList[size_t{kMaxClassDepth}], (std::pair<std::string, std::string>{key + ".leaf", "1"}));
+
+    const std::string tooDeep = nested(kMaxClassDepth + 1);
+    const std::string places[] = {
+        tooDeep,
+        " <layer name=\"g\" width=\"1\" height=\"1\">" + tooDeep +
+            "<data encoding=\"csv\">1</data></layer>\n",
+        " <tileset firstgid=\"17\" tilewidth=\"16\" tileheight=\"16\"><image width=\"16\" height=\"16\"/>"
+        "<tile id=\"0\">" +
+            tooDeep + "</tile></tileset>\n",
+        " <objectgroup><object>" + tooDeep + "</object></objectgroup>\n",
+    };
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place.substr(0, 40));
+        writeText(dir.file("deeper.tmx"), mapWith(place));
+        const RunResult r =
+            runProgram(programPath("mapbake"), {dir.file("deeper.tmx"), dir.file("deeper.wmap")});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err,
+                  dir.file("deeper.tmx") + ": property \"top\" holds classes nested more than 64 deep\n");
+        EXPECT_FALSE(pathExists(dir.file("deeper.wmap")));
+    }
 }

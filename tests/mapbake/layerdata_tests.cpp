@@ -18,46 +18,12 @@ Bytes base64Of(const std::string& text)
     return out;
 }
 
-std::string base64Encode(const Bytes& data)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = uint32_t(data[i]) << 16;
-        if (i + 1 < data.size())
-            n |= uint32_t(data[i + 1]) << 8;
-        if (i + 2 < data.size())
-            n |= data[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < data.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 Bytes tileBytes(const std::vector<uint32_t>& tiles)
 {
     Bytes out;
     for (uint32_t t : tiles)
         for (int k = 0; k < 4; ++k)
             out.push_back(uint8_t(t >> (8 * k)));
-    return out;
-}
-
-// A gzip stream as the editor writes one: zlib's gzip wrapper, level 9.
-Bytes gzipLevel9(const Bytes& data)
-{
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, data.size()) + 32);
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = uInt(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
     return out;
 }
 

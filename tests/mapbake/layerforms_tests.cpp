@@ -28,24 +28,6 @@ DecodedMap decode(const Bytes& file)
     return expectWellFormed(file, decodeMapFile);
 }
 
-std::string base64Encode(const Bytes& data)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = uint32_t(data[i]) << 16;
-        if (i + 1 < data.size())
-            n |= uint32_t(data[i + 1]) << 8;
-        if (i + 2 < data.size())
-            n |= data[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < data.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 // The text of the first data element of a map, between its tags.
 std::pair<size_t, size_t> firstDataText(const std::string& map)
 {

@@ -54,23 +54,6 @@ std::string leftAlone(const std::string& path)
                   "yours)\n";
 }
 
-std::string base64(const Bytes& data)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const uint32_t chunk = static_cast<uint32_t>(data[i]) << 16 |
-                               (i + 1 < data.size() ? static_cast<uint32_t>(data[i + 1]) << 8 : 0) |
-                               (i + 2 < data.size() ? data[i + 2] : 0);
-        text.push_back(digits[chunk >> 18 & 63]);
-        text.push_back(digits[chunk >> 12 & 63]);
-        text.push_back(i + 1 < data.size() ? digits[chunk >> 6 & 63] : '=');
-        text.push_back(i + 2 < data.size() ? digits[chunk & 63] : '=');
-    }
-    return text;
-}
-
 // A map whose one layer of side x side random tiles takes a while to
 // compress: the writer compresses the last layer once its output is open.
 std::string bigMap(int side)
@@ -93,7 +76,7 @@ std::string bigMap(int side)
            "height=\"4096\"/></tileset>\n"
            " <layer name=\"g\" width=\"" +
            size + "\" height=\"" + size + "\"><data encoding=\"base64\" compression=\"zlib\">" +
-           base64(packed) + "</data></layer>\n</map>\n";
+           base64Encode(packed) + "</data></layer>\n</map>\n";
 }
 
 }  // namespace
@@ -196,21 +179,13 @@ TEST(MapbakeSafety, SignalDuringTheRunLeavesThePreviousMapFile)
 TEST(MapbakeSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeMapFile)
 {
     TempDir dir;
-    std::vector<std::vector<std::string>> runs;
-    std::vector<Bytes> alone;
+    std::vector<std::string> inputs;
     for (int i = 0; i < 16; ++i) {
-        const std::string input = "m" + std::to_string(i) + ".tmx";
-        writeText(dir.file(input), bigMap(64 + 8 * i));
-        ASSERT_EQ(mapbake(dir, {input, "alone.wmap"}).status, 0);
-        alone.push_back(readBytes(dir.file("alone.wmap")));
-        runs.push_back({input, "out.wmap"});
+        inputs.push_back("m" + std::to_string(i) + ".tmx");
+        writeText(dir.file(inputs.back()), bigMap(64 + 8 * i));
     }
     RunOptions options;
     options.workingDirectory = dir.path;
-    for (const RunResult& run : runConcurrently(programPath("mapbake"), runs, options))
-        EXPECT_EQ(run.status, 0) << run.err;
-    const Bytes result = readBytes(dir.file("out.wmap"));
-    expectWellFormed(result, decodeMapFile);
-    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end());
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.wmap")), std::vector<std::string>{});
+    expectWellFormed(expectConcurrentRunsLeaveOneOutput(programPath("mapbake"), inputs, "out.wmap", options),
+                     decodeMapFile);
 }

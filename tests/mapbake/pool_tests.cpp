@@ -92,7 +92,7 @@ TEST(MapbakePropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
     initConverterState(state, "in.tmx");
     PropertyList list;
     readProperties(state, findElement(tree.get(), "properties"), list);
-    ASSERT_EQ(list.indices.size(), 9u);
+    ASSERT_EQ(list.indices.size(), 10u);
     const std::pair<const char*, const char*> expected[] = {
         {"before", "1"},        {"story", "Once upon a time,\n  two  spaces & a tab\there.\n"},
         {"after", "2"},         {"blank", "  "},
@@ -104,10 +104,12 @@ TEST(MapbakePropertyPool, ValueWithoutAttributeIsTheContentAsWritten)
         EXPECT_EQ(std::string(&state.poolBytes[ref.valueOffset]), expected[i].second);
     }
     EXPECT_TRUE(isTerminator(state.refs[6]));  // a property without a name
-    // A class-typed property holds properties of its own, not text; a
-    // comment is not part of the text.
-    const std::pair<const char*, const char*> more[] = {{"class", ""}, {"commented", "ab"}};
-    for (size_t i = 0; i < 2; ++i) {
+    // A class-typed property holds properties of its own, not text: its
+    // entry is empty and its member follows. A comment is not part of the
+    // text.
+    const std::pair<const char*, const char*> more[] = {
+        {"class", ""}, {"class.hp", "3"}, {"commented", "ab"}};
+    for (size_t i = 0; i < 3; ++i) {
         const PropertyRef& ref = state.refs[static_cast<size_t>(list.indices[7 + i])];
         EXPECT_EQ(std::string(&state.poolBytes[ref.keyOffset]), more[i].first);
         EXPECT_EQ(std::string(&state.poolBytes[ref.valueOffset]), more[i].second);

@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "layerreader.h"
 #include "mapstream.h"
+#include "mapwriter.h"
 #include "tilesetreader.h"
 #include "testsupport.h"
 #include "walkcompare.h"
@@ -20,21 +21,25 @@ struct Walk {
 
 // Walks <map ...>body</map> over the loaded tree, and again while the
 // document is read, as mapbake does: both walks must agree in their verdict,
-// their messages and the state they leave.
+// their messages and the state they leave. split walks both with
+// --split-mixed-layers.
 std::unique_ptr<Walk>
 walk(const std::string& body,
-     const std::string& mapAttributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"")
+     const std::string& mapAttributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"",
+     bool split = false)
 {
     auto w = std::make_unique<Walk>();
     const std::string text = "<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>";
     XmlTree tree = loadXml(text);
     EXPECT_TRUE(tree);
+    w->state.splitMixedLayers = split;
     initConverterState(w->state, "in.tmx");
     testing::internal::CaptureStderr();
     w->ok = readMap(w->state, findMapElement(tree.get()));
     w->err = testing::internal::GetCapturedStderr();
 
     ConverterState streamed;
+    streamed.splitMixedLayers = split;
     testing::internal::CaptureStderr();
     const MapLoad load = loadAndWalkText(streamed, text.c_str(), "in.tmx");
     const std::string streamedErr = testing::internal::GetCapturedStderr();
@@ -142,15 +147,16 @@ TEST(MapbakeTilesets, TileCountAndTileLists)
     ASSERT_EQ(s.tilesets.size(), 3u);
     EXPECT_EQ(s.tilesets[0].tileCount, 6);
     EXPECT_EQ(s.tilesets[1].tileCount, 2);  // 2500 / 32 / 32, dropping each remainder
-    EXPECT_EQ(s.tilesets[2].tileCount, 0);
-    EXPECT_TRUE(s.tilesets[2].tileProperties.empty());
+    // A collection of images without a "tilecount": its highest id + 1.
+    EXPECT_EQ(s.tilesets[2].tileCount, 1);
+    ASSERT_EQ(s.tilesets[2].tileProperties.size(), 1u);
     const auto& tiles = s.tilesets[0].tileProperties;
     EXPECT_TRUE(tiles[0].indices.empty());  // its tile element came before the image
     EXPECT_EQ(run(s, tiles[1]), (std::vector<std::string>{"a=1", "b=2"}));
     EXPECT_EQ(tiles[1].indices.size(), 5u);  // two runs; the file shows the first
     ASSERT_EQ(tiles[2].indices.size(), 1u);  // a lone terminator pair
     EXPECT_EQ(s.refs[size_t(tiles[2].indices[0])].keyOffset, 0xFFFFFFFFu);
-    EXPECT_EQ(s.refs.size(), 8u);  // with the map's two; nothing of the ignored tiles
+    EXPECT_EQ(s.refs.size(), 9u);  // with the map's two; nothing of the ignored tiles
 }
 
 TEST(MapbakeLayers, BoundToTheTilesetOfTheirFirstTile)
@@ -247,9 +253,6 @@ TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
          "the map has no \"tilewidth\" attribute"},
         {"tileset number", "<tileset tilewidth=\"32\" tileheight=\"32\"/>", "",
          "tileset 1 has no \"firstgid\" attribute"},
-        {"infinite map", "", "orientation=\"orthogonal\" tilewidth=\"1\" tileheight=\"1\" infinite=\"1\"",
-         "the map is infinite, which a map file cannot hold; turn off \"Infinite\" in the "
-         "editor's map properties to make it fixed-size"},
         {"image without size or file",
          "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\"/></tileset>", "",
          "tileset 1 has an image whose \"width\" or \"height\" is missing, with no \"source\" to read the size from"},
@@ -305,6 +308,26 @@ TEST(MapbakeReaders, RefuseInputTheMapFileCannotBeMadeFrom)
     }
 }
 
+// A quoted name in a message has exactly the escapes mapbake(1) lists: a
+// backslash before a backslash or a double quote, \n and \t, \xHH for the
+// other control characters; UTF-8 stands as it is.
+TEST(MapbakeReaders, QuotedNamesHaveTheEscapesThePageLists)
+{
+    const std::string ts =
+        "<tileset firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" height=\"64\"/></tileset>";
+    const std::pair<std::string, std::string> cases[] = {
+        {"say &quot;hi&quot;", "say \\\"hi\\\""},
+        {"back\\slash", "back\\\\slash"},
+        {"a&#9;b&#10;c", "a\\tb\\nc"},
+        {"return&#13;del&#127;", "return\\x0ddel\\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto& [name, shown] : cases) {
+        auto w = walk(ts + "<layer name=\"" + name + "\" width=\"1\" height=\"1\"/>");
+        EXPECT_EQ(w->err, "in.tmx: layer \"" + shown + "\" has no data element\n") << name;
+    }
+}
+
 TEST(MapbakeReaders, MixedLayerWarnsOnceAndIsKept)
 {
     auto w = walk(kTilesets + csvLayer("m", 3, 1, "1,257,2"));
@@ -313,5 +336,86 @@ TEST(MapbakeReaders, MixedLayerWarnsOnceAndIsKept)
     EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" mixes tiles of tileset 1 and tileset 2; a map "
                       "file binds a layer to one tileset, so it is stored without one and its tiles "
                       "lose their properties; in the editor, give each tileset's tiles a layer of "
-                      "their own\n");
+                      "their own (or convert with --split-mixed-layers)\n");
+}
+
+// A split layer: one record per tileset in the order the tilesets stand in
+// the map (not the order their tiles are met), every part compressed once
+// the next ordinary layer begins, each collision layer folded into all of
+// them, and an object after them on the last.
+TEST(MapbakeReaders, SplitLayerBecomesOneRecordPerTileset)
+{
+    const std::string split = kTilesets + csvLayer("m", 3, 1, "257,1,0") +
+                              csvLayer("collision", 3, 1, "0,2,0") + csvLayer("collision", 3, 1, "3,0,0") +
+                              "<objectgroup><object name=\"o\"/></objectgroup>" +
+                              csvLayer("next", 1, 1, "258");
+    auto w = walk(split, "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+    ASSERT_TRUE(w->ok) << w->err;
+    const ConverterState& s = w->state;
+    EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" uses 2 tilesets; stored as 2 layers, one per tileset\n");
+    ASSERT_EQ(s.layers.size(), 3u);
+    EXPECT_EQ(s.layers[0].tilesetIndex, 0);
+    EXPECT_EQ(s.layers[1].tilesetIndex, 1);
+    EXPECT_EQ(s.layers[2].tilesetIndex, 1);
+    EXPECT_EQ(run(s, s.layers[0].properties), (std::vector<std::string>{"NAME=m", "TILESET="}));
+    EXPECT_EQ(run(s, s.layers[1].properties), (std::vector<std::string>{"NAME=m", "TILESET="}));
+    EXPECT_TRUE(layerTilesStarted(s.layers[0]) && layerTilesStarted(s.layers[1]));
+    EXPECT_EQ(s.objects.at(0).layerIndex, 1);
+    EXPECT_EQ(s.lastLayerParts, 1u);
+
+    // The tiles before compression: split again without a layer after it.
+    auto open = walk(kTilesets + csvLayer("m", 3, 1, "257,1,0") + csvLayer("collision", 3, 1, "0,2,0") +
+                         csvLayer("collision", 3, 1, "3,0,0"),
+                     "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+    ASSERT_EQ(open->state.layers.size(), 2u);
+    EXPECT_EQ(open->state.layers[0].tiles, (std::vector<uint32_t>{0x20000, 0x10000, 0}));
+    EXPECT_EQ(open->state.layers[1].tiles, (std::vector<uint32_t>{0x20000, 0x10000, 0}));
+    EXPECT_EQ(open->state.lastLayerParts, 2u);
+
+    auto cells = walk(kTilesets + csvLayer("m", 4, 1, "257,1,300,2"),
+                      "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+    ASSERT_EQ(cells->state.layers.size(), 2u);
+    EXPECT_EQ(cells->state.layers[0].tiles, (std::vector<uint32_t>{0, 0, 0, 1}));
+    EXPECT_EQ(cells->state.layers[1].tiles, (std::vector<uint32_t>{0, 0, 43, 0}));
+}
+
+// With the option a layer of one tileset, an empty one and a collision
+// layer are read as without it; a mixed layer with a tile of no tileset has
+// no layer to put it in, and one that would hold more tiles than a layer
+// may is refused.
+TEST(MapbakeReaders, SplitLayerLimits)
+{
+    const std::string attributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"";
+    auto single =
+        walk(kTilesets + csvLayer("a", 2, 1, "257,258") + csvLayer("e", 1, 1, "0"), attributes, true);
+    ASSERT_TRUE(single->ok);
+    EXPECT_EQ(single->err, "");
+    ASSERT_EQ(single->state.layers.size(), 2u);
+    EXPECT_EQ(single->state.layers[0].tilesetIndex, 1);
+    EXPECT_EQ(single->state.lastLayerParts, 1u);
+    EXPECT_EQ(run(single->state, single->state.layers[1].properties), (std::vector<std::string>{"NAME=e"}));
+
+    const std::string high = "<tileset firstgid=\"5\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" "
+                             "height=\"64\"/></tileset>"
+                             "<tileset firstgid=\"9\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" "
+                             "height=\"64\"/></tileset>";
+    auto orphan = walk(high + csvLayer("m", 3, 1, "5,9,2"), attributes, true);
+    EXPECT_FALSE(orphan->ok);
+    EXPECT_EQ(orphan->err,
+              "in.tmx: layer \"m\" has the tile 2, which belongs to no tileset before the layer\n");
+
+    // 23171 tilesets of one tile, each on one cell of a 23171 x 1 layer:
+    // 23171 layers of 23171 tiles are more than 536870911 tiles.
+    const int count = 23171;
+    std::string many;
+    std::string csv;
+    for (int i = 1; i <= count; ++i) {
+        many += "<tileset firstgid=\"" + std::to_string(i) + "\" tilewidth=\"1\" tileheight=\"1\"/>";
+        csv += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    auto huge = walk(many + csvLayer("m", count, 1, csv), attributes, true);
+    EXPECT_FALSE(huge->ok);
+    EXPECT_EQ(huge->err,
+              "in.tmx: layer \"m\" uses 23171 tilesets; stored as 23171 layers of 23171 x 1 tiles, "
+              "it would hold more tiles than a layer may\n");
 }

@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "mapstream.h"
+#include "projecttypes.h"
 #include "testsupport.h"
 #include "walkcompare.h"
 #include "xmlfixture.h"
@@ -69,55 +70,64 @@ const char kSmall[] = "orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8
 
 TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
 {
-    // The editor's maps and the examples; the two documents on which
-    // Mini-XML loses nodes of its own are run in MapbakeFaults.
+    // The editor's maps and the examples, without and with the editor's
+    // project; the two documents on which Mini-XML loses nodes of its own
+    // are run in MapbakeFaults.
+    ProjectTypes types;
+    ASSERT_TRUE(loadProjectTypes(sourcePath("tests/mapbake/fixtures/editor/types.tiled-project"), types));
     std::vector<std::string> maps;
     collectFiles(sourcePath("tests/mapbake/fixtures/editor"), ".tmx", maps);
     collectFiles(sourcePath("tests/mapbake/fixtures/external"), ".tmx", maps);
     collectFiles(sourcePath("examples"), ".tmx", maps);
     ASSERT_GE(maps.size(), 5u);
-    for (const std::string& path : maps) {
-        const std::string text = readText(path);
-        ConverterState tree;
-        testing::internal::CaptureStderr();
-        XmlTree root = loadXml(text);
-        mxml_node_t* mapElement = root ? findMapElement(root.get()) : nullptr;
-        bool treeOk = false;
-        if (mapElement) {
-            beginConversion(tree, path);
-            treeOk = readMap(tree, mapElement);
-        }
-        const std::string treeErr = testing::internal::GetCapturedStderr();
-
-        ConverterState streamed;
-        const int fd = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0) << path;
-        testing::internal::CaptureStderr();
-        const MapLoad load = loadAndWalkFile(streamed, fd, path);
-        bool streamedOk = load.ok;
-        if (load.loaded && !load.walked) {
-            // Kept whole: walked afterwards, as the conversion does.
-            mxml_node_t* kept = findMapElement(load.root.get());
-            ASSERT_EQ(kept != nullptr, mapElement != nullptr) << path;
-            if (kept) {
-                beginConversion(streamed, path);
-                streamedOk = readMap(streamed, kept);
+    const ProjectTypes* const projects[] = {nullptr, &types};
+    for (const ProjectTypes* project : projects) {
+        for (const std::string& path : maps) {
+            SCOPED_TRACE(project ? "with the project" : "without a project");
+            const std::string text = readText(path);
+            ConverterState tree;
+            tree.project = project;
+            testing::internal::CaptureStderr();
+            XmlTree root = loadXml(text);
+            mxml_node_t* mapElement = root ? findMapElement(root.get()) : nullptr;
+            bool treeOk = false;
+            if (mapElement) {
+                beginConversion(tree, path);
+                treeOk = readMap(tree, mapElement);
             }
+            const std::string treeErr = testing::internal::GetCapturedStderr();
+
+            ConverterState streamed;
+            streamed.project = project;
+            const int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0) << path;
+            testing::internal::CaptureStderr();
+            const MapLoad load = loadAndWalkFile(streamed, fd, path);
+            bool streamedOk = load.ok;
+            if (load.loaded && !load.walked) {
+                // Kept whole: walked afterwards, as the conversion does.
+                mxml_node_t* kept = findMapElement(load.root.get());
+                ASSERT_EQ(kept != nullptr, mapElement != nullptr) << path;
+                if (kept) {
+                    beginConversion(streamed, path);
+                    streamedOk = readMap(streamed, kept);
+                }
+            }
+            const std::string streamedErr = testing::internal::GetCapturedStderr();
+            close(fd);
+            if (!mapElement)
+                continue;
+            // What the editor writes starts with an XML declaration and a line
+            // break, which the walk while reading takes.
+            const size_t declarationEnd = text.find("?>");
+            if (text.rfind("<?xml", 0) == 0 && declarationEnd != std::string::npos &&
+                text.compare(declarationEnd + 2, 1, "\n") == 0) {
+                EXPECT_TRUE(load.walked) << path;
+            }
+            EXPECT_EQ(streamedOk, treeOk) << path;
+            EXPECT_EQ(streamedErr, treeErr) << path;
+            EXPECT_EQ(walkDifference(tree, streamed), "") << path;
         }
-        const std::string streamedErr = testing::internal::GetCapturedStderr();
-        close(fd);
-        if (!mapElement)
-            continue;
-        // What the editor writes starts with an XML declaration and a line
-        // break, which the walk while reading takes.
-        const size_t declarationEnd = text.find("?>");
-        if (text.rfind("<?xml", 0) == 0 && declarationEnd != std::string::npos &&
-            text.compare(declarationEnd + 2, 1, "\n") == 0) {
-            EXPECT_TRUE(load.walked) << path;
-        }
-        EXPECT_EQ(streamedOk, treeOk) << path;
-        EXPECT_EQ(streamedErr, treeErr) << path;
-        EXPECT_EQ(walkDifference(tree, streamed), "") << path;
     }
 }
 

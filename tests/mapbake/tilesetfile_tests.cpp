@@ -148,7 +148,8 @@ TEST(MapbakeExternalTilesets, UnusableTilesetFilesAreRefused)
     // Mini-XML quotes a comment with a line break in its diagnostic.
     writeText(dir.file("comment.tsx"),
               "<!-- licence\n  CC0 -->\n<tileset tilewidth=\"16\" tileheight=\"16\"/>\n<x/>");
-    writeText(dir.file("notile.tsx"), "<tileset tileheight=\"16\"/>");
+    writeText(dir.file("notile.tsx"),
+              "<tileset tileheight=\"16\"><image width=\"16\" height=\"16\"/></tileset>");
     const struct {
         const char* source;
         std::string message;
@@ -199,28 +200,6 @@ TEST(MapbakeExternalTilesets, InlineImageWithoutSizeReadsThePngHeader)
     const DecodedMap map = decode(convertFile(dir.file("map.tmx"), dir.file("out.wmap")));
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0].tileCount, 4u);  // width 32 from the file, height 32 as written
-}
-
-// A collection of images has no tileset image: its layers convert with an
-// empty tile property table, and one warning says what is not carried.
-TEST(MapbakeExternalTilesets, CollectionOfImagesConvertsWithoutTileProperties)
-{
-    TempDir dir;
-    writeText(
-        dir.file("map.tmx"),
-        mapWith("<tileset firstgid=\"1\" name=\"things\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\">"
-                "<tile id=\"0\"><properties><property name=\"k\" value=\"v\"/></properties>"
-                "<image source=\"a.png\" width=\"16\" height=\"16\"/></tile>"
-                "<tile id=\"1\"><image source=\"b.png\" width=\"16\" height=\"16\"/></tile>"
-                "</tileset>"));
-    const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, dir.file("map.tmx") + ": warning: tileset 1 is a collection of images; its "
-                                           "tiles' properties are not carried\n5 refs\n");
-    const DecodedMap map = decode(readBytes(dir.file("out.wmap")));
-    ASSERT_EQ(map.layers.size(), 1u);
-    EXPECT_EQ(map.layers[0].tileCount, 0u);
-    EXPECT_EQ(map.layers[0].tiles, (std::vector<uint32_t>{0, 1}));
 }
 
 TEST(MapbakeExternalTilesets, BundledExampleKeepsItsTilesetInAFile)

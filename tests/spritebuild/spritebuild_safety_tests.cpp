@@ -184,21 +184,15 @@ TEST(SpritebuildSafety, SignalDuringTheRunLeavesThePreviousSpriteFile)
 TEST(SpritebuildSafety, ConcurrentRunsOntoOneOutputLeaveOneWholeSpriteFile)
 {
     TempDir dir;
-    std::vector<std::vector<std::string>> runs;
-    std::vector<Bytes> alone;
+    std::vector<std::string> inputs;
     for (int i = 0; i < 16; ++i) {
-        const std::string input = "d" + std::to_string(i) + ".txt";
-        writeText(dir.file(input), "s" + std::to_string(i) + " 16 16\nD\nT " + std::to_string(i) + " 0\nE\n");
-        ASSERT_EQ(spritebuild(dir, {input, "alone.spr"}).status, 0);
-        alone.push_back(readBytes(dir.file("alone.spr")));
-        runs.push_back({input, "out.spr"});
+        inputs.push_back("d" + std::to_string(i) + ".txt");
+        writeText(dir.file(inputs.back()),
+                  "s" + std::to_string(i) + " 16 16\nD\nT " + std::to_string(i) + " 0\nE\n");
     }
     RunOptions options;
     options.workingDirectory = dir.path;
-    for (const RunResult& run : runConcurrently(programPath("spritebuild"), runs, options))
-        EXPECT_EQ(run.status, 0) << run.err;
-    const Bytes result = readBytes(dir.file("out.spr"));
-    expectWellFormed(result, decodeSpriteFile);
-    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end());
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
+    expectWellFormed(
+        expectConcurrentRunsLeaveOneOutput(programPath("spritebuild"), inputs, "out.spr", options),
+        decodeSpriteFile);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -234,26 +235,112 @@ bool makeUnreadableFile(const std::string& path, std::string& why)
     return false;
 }
 
-TempDir::TempDir() : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
+namespace {
+
+// Every TempDir of a test process is made below one folder of the process's
+// own, made when the process starts and removed with everything in it when
+// it ends. A death test's child, whether forked or the test program run
+// again, finds the folder in the environment and makes its TempDirs there:
+// the child may end by exit, _Exit or a signal, never running their
+// destructors, and its folders still go when the test process ends.
+constexpr char kScratchVariable[] = "WIMBEL_TEST_SCRATCH";
+
+// Gives the owner every right on a folder and on every folder below it, so
+// that what a test took away does not stop the removal; links are not
+// followed.
+void restoreFolderRights(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::directory_iterator entry(folder, ignored), end;
+    for (; entry != end; entry.increment(ignored))
+        if (entry->symlink_status(ignored).type() == std::filesystem::file_type::directory)
+            restoreFolderRights(entry->path());
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::directory)
+        restoreFolderRights(path);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string systemTemporaryFolder()
+{
+    const char* given = std::getenv("TMPDIR");
+    return given && *given ? given : "/tmp";
+}
+
+// A fresh folder below base, named wimbeltest.XXXXXX; empty when none can
+// be made.
+std::string makeFolderBelow(const std::string& base)
+{
+    std::string pattern = base + "/wimbeltest.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+struct ScratchFolder {
+    std::string path;
+    pid_t owner = -1;  // the process that made the folder and removes it
+
+    ScratchFolder()
+    {
+        const char* inherited = std::getenv(kScratchVariable);
+        if (inherited && *inherited && pathExists(inherited)) {
+            path = inherited;
+            return;
+        }
+        path = makeFolderBelow(systemTemporaryFolder());
+        if (path.empty())
+            return;
+        owner = getpid();
+        setenv(kScratchVariable, path.c_str(), 1);
+    }
+    ~ScratchFolder()
+    {
+        // A forked child that ends by exit runs this too: only the process
+        // that made the folder removes it.
+        if (owner == getpid())
+            removeTree(path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+const ScratchFolder& scratchFolder()
+{
+    static const ScratchFolder folder;
+    return folder;
+}
+
+// Made as the process starts, before any test can start a death test's child.
+const bool scratchFolderMade = !scratchFolder().path.empty();
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(scratchFolderMade ? scratchFolder().path : systemTemporaryFolder())
 {
 }
 
 TempDir::TempDir(const std::string& base)
 {
-    std::string pattern = base + "/wimbeltest.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
+    path = makeFolderBelow(base);
+    if (path.empty())
         throw std::runtime_error("mkdtemp failed");
-    path = name.data();
 }
 
 TempDir::~TempDir()
 {
-    // Restore permissions that a test may have taken away, then remove.
-    std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
+    removeTree(path);
+}
+
+std::string testScratchFolder()
+{
+    return scratchFolder().path;
 }
 
 std::vector<std::string> listedNames(const std::string& path)
@@ -304,6 +391,81 @@ void expectStoppedRunsLeaveOutput(const std::string& program, const std::vector<
         EXPECT_EQ(readBytes(output), previous);
         EXPECT_EQ(temporaryFilesOf(output), std::vector<std::string>{});
     }
+}
+
+Bytes expectConcurrentRunsLeaveOneOutput(const std::string& program, const std::vector<std::string>& inputs,
+                                         const std::string& output, const RunOptions& options)
+{
+    const std::string path =
+        (options.workingDirectory.empty() ? "." : options.workingDirectory) + "/" + output;
+    std::vector<Bytes> alone;
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& input : inputs) {
+        const RunResult run = runProgram(program, {input, output}, options);
+        EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+        alone.push_back(readBytes(path));
+        runs.push_back({input, output});
+    }
+    unlink(path.c_str());
+    for (const RunResult& run : runConcurrently(program, runs, options))
+        EXPECT_EQ(run.status, 0) << run.err;
+    Bytes result = readBytes(path);
+    EXPECT_NE(std::find(alone.begin(), alone.end(), result), alone.end())
+        << "the output is not what any one of the runs wrote";
+    EXPECT_EQ(temporaryFilesOf(path), std::vector<std::string>{});
+    return result;
+}
+
+std::vector<Bytes> expectEmptyFileAndLinkReplaced(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::string& folder, const std::string& extension)
+{
+    const std::string empty = "empty" + extension;
+    const std::string link = "link" + extension;
+    const std::string target = folder + "/real/target" + extension;
+    writeFiles(folder, {{empty, ""}, {"real/target" + extension, ""}});
+    if (symlink(("real/target" + extension).c_str(), (folder + "/" + link).c_str()) != 0)
+        throw std::runtime_error("symlink failed");
+    RunOptions options;
+    options.workingDirectory = folder;
+    std::vector<Bytes> written;
+    for (const std::string& output : {empty, link, link}) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> all = args;
+        all.push_back(output);
+        const RunResult run = runProgram(program, all, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        written.push_back(readBytes(folder + "/" + output));
+    }
+    struct stat info {};
+    EXPECT_TRUE(lstat((folder + "/" + link).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link;
+    EXPECT_EQ(readBytes(target), readBytes(folder + "/" + empty));
+    EXPECT_EQ(temporaryFilesOf(target), std::vector<std::string>{});
+    return written;
+}
+
+void writeFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    for (const auto& file : files) {
+        const std::filesystem::path path = std::filesystem::path(folder) / file.first;
+        std::filesystem::create_directories(path.parent_path());
+        writeText(path.string(), file.second);
+    }
+}
+
+std::map<std::string, Bytes> filesBelow(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            files[name] = toBytes("-> " + std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_directory())
+            files[name + "/"] = Bytes();
+        else
+            files[name] = readBytes(entry.path().string());
+    }
+    return files;
 }
 
 std::vector<std::string> temporaryFilesOf(const std::string& output)
@@ -386,6 +548,42 @@ Bytes compressLevel9(const Bytes& data)
 Bytes compressLevel9(const std::string& data)
 {
     return compressLevel9(Bytes(data.begin(), data.end()));
+}
+
+Bytes gzipLevel9(const Bytes& data)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    Bytes out(deflateBound(&zs, data.size()) + 32);
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
+std::string base64Encode(const Bytes& data)
+{
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        uint32_t n = uint32_t(data[i]) << 16;
+        if (i + 1 < data.size())
+            n |= uint32_t(data[i + 1]) << 8;
+        if (i + 2 < data.size())
+            n |= data[i + 2];
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += i + 1 < data.size() ? alphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? alphabet[n & 63] : '=';
+    }
+    return out;
 }
 
 bool inflateStream(const uint8_t* data, size_t length, Bytes& out)

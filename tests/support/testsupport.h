@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,16 +63,23 @@ std::vector<RunResult> runConcurrently(const std::string& program,
 // can be had.
 bool makeUnreadableFile(const std::string& path, std::string& why);
 
-// A fresh scratch directory, removed with everything in it at the end of scope.
+// A fresh scratch directory, removed with everything in it at the end of
+// scope, whatever rights a test took away inside it; links in it are removed,
+// not followed.
 struct TempDir {
     std::string path;
     TempDir();
-    explicit TempDir(const std::string& base);  // below base instead of $TMPDIR or /tmp
+    explicit TempDir(const std::string& base);  // below base instead of testScratchFolder()
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
+
+// The folder of $TMPDIR (or /tmp) that holds this test process's TempDirs
+// and is removed when the process ends. A death test's child makes its
+// TempDirs there as well, so what it leaves goes with the test process.
+std::string testScratchFolder();
 
 // The names a listing of path delivers, without names beginning with ".",
 // in byte order (the order the packers walk a directory in).
@@ -80,6 +88,36 @@ std::vector<std::string> listedNames(const std::string& path);
 // Appends every file below folder, at any depth, whose name ends with
 // suffix (such as ".tmx").
 void collectFiles(const std::string& folder, const std::string& suffix, std::vector<std::string>& files);
+
+// Runs program on each input alone, writing output, and then on all of
+// them at once, all writing output (inputs and output named relative to
+// options.workingDirectory): every run must succeed, and output must then
+// hold exactly what one of the runs alone wrote, with no temporary file
+// left. Returns output's bytes, to be checked against its format.
+Bytes expectConcurrentRunsLeaveOneOutput(const std::string& program, const std::vector<std::string>& inputs,
+                                         const std::string& output, const RunOptions& options);
+
+// An empty file and a link to one are outputs a run may replace: runs
+// program in folder with args followed by "empty<extension>" (an empty
+// file), then twice "link<extension>" (a link to the empty file
+// real/target<extension>, the second run replacing what the first wrote
+// through it). Every run must succeed; the link must stay a link, its
+// target hold what the empty file came to hold, and no temporary file be
+// left beside the target. Returns what each run wrote, to be checked
+// against its format.
+std::vector<Bytes> expectEmptyFileAndLinkReplaced(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::string& folder, const std::string& extension);
+
+// Writes each (path, text) pair below folder, making the folders its path
+// names on the way.
+void writeFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files);
+
+// What lies below folder, at any depth: each file's bytes, a link's target
+// behind "-> " and a folder's path ending in "/" with no bytes, by the path
+// relative to folder. Two snapshots are equal when a run changed, added and
+// removed nothing there.
+std::map<std::string, Bytes> filesBelow(const std::string& folder);
 
 // The temporary files that a run writing output leaves in its folder: the
 // hidden names that begin with "." and the output's own name and a ".".
@@ -102,6 +140,13 @@ uint32_t le32(const Bytes& bytes, size_t offset);
 // of hand-built fixtures.
 Bytes compressLevel9(const Bytes& data);
 Bytes compressLevel9(const std::string& data);
+
+// One gzip stream of data as the editor writes one: zlib's gzip wrapper at
+// level 9.
+Bytes gzipLevel9(const Bytes& data);
+
+// data in base64, padded with "=" to whole groups of four characters.
+std::string base64Encode(const Bytes& data);
 
 // Inflates one complete zlib stream; false unless the stream ends exactly at
 // the end of the input.
