@@ -6,54 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "formatcheck.h"
+#include "mapbakerun.h"
 #include "mapmodel.h"
-#include "mapfilereader.h"
-#include "testsupport.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
 
 namespace {
-
-std::string editorFixture(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
-}
-
-struct Converted {
-    RunResult run;
-    Bytes file;
-    DecodedMap map;
-};
-
-// Converts input into dir and decodes the file, which must be well formed.
-Converted convert(const TempDir& dir, const std::string& input)
-{
-    Converted c;
-    const std::string output = dir.file("out.wmap");
-    c.run = runProgram(programPath("mapbake"), {input, output});
-    EXPECT_EQ(c.run.status, 0) << input << ": " << c.run.err;
-    if (c.run.status != 0)
-        return c;
-    c.file = readBytes(output);
-    c.map = expectWellFormed(c.file, decodeMapFile);
-    return c;
-}
-
-// The lines a run printed before its "N refs" line.
-std::string warningsOf(const RunResult& r)
-{
-    const size_t refs = r.err.rfind(" refs\n");
-    const size_t lineStart = refs == std::string::npos ? std::string::npos : r.err.rfind('\n', refs);
-    if (refs == std::string::npos)
-        return r.err;
-    return lineStart == std::string::npos ? std::string() : r.err.substr(0, lineStart + 1);
-}
-
-MapPropertyList listOf(const DecodedMap& map, uint32_t first)
-{
-    return mapPropertyList(map, first);
-}
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -122,7 +80,7 @@ TEST(MapbakeFlippedTiles, AreStoredUnflippedWithTheirTileset)
         TempDir dir;
         const std::string input = editorFixture(c.fixture);
         const Converted out = convert(dir, input);
-        EXPECT_EQ(warningsOf(out.run), input + ": " + c.warning);
+        EXPECT_EQ(warningsOf(out.run.err), input + ": " + c.warning);
         EXPECT_EQ(out.map.header[1], c.orientation);
         ASSERT_EQ(out.map.layers.size(), 1u);
         const MapLayer& layer = out.map.layers[0];
@@ -137,7 +95,8 @@ TEST(MapbakeFlippedTiles, AreStoredUnflippedWithTheirTileset)
     const Converted later = convert(dir, editorFixture("flipped-later.tmx"));
     ASSERT_EQ(later.map.layers.size(), 1u);
     ASSERT_EQ(later.map.layers[0].tileProperties.size(), 8u);
-    EXPECT_EQ(listOf(later.map, later.map.layers[0].tileProperties[1]), (MapPropertyList{{"loot", "gold"}}));
+    EXPECT_EQ(mapPropertyList(later.map, later.map.layers[0].tileProperties[1]),
+              (MapPropertyList{{"loot", "gold"}}));
 }
 
 // A layer that really mixes tilesets is stored without one, and its warning
@@ -166,7 +125,7 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
             EXPECT_EQ(out.map.layers[0].tileCount, 8u);
             continue;
         }
-        EXPECT_EQ(warningsOf(out.run),
+        EXPECT_EQ(warningsOf(out.run.err),
                   dir.file("map.tmx") + ": warning: layer \"both\" mixes tiles of " + c.found +
                       "; a map file binds a layer to one tileset, so it is stored without one and "
                       "its tiles lose their properties; in the editor, give each tileset's tiles a "
@@ -185,7 +144,8 @@ TEST(MapbakeMixedTilesets, WarningNamesTheTilesetsAndTheFix)
             " <layer name=\"l\" width=\"2\" height=\"1\"><data encoding=\"csv\">3,1</data></layer>\n"
             "</map>\n");
     const Converted out = convert(dir, dir.file("map.tmx"));
-    EXPECT_NE(warningsOf(out.run).find("mixes tiles of tileset \"x\\\"y\" and tileset 1;"), std::string::npos)
+    EXPECT_NE(warningsOf(out.run.err).find("mixes tiles of tileset \"x\\\"y\" and tileset 1;"),
+              std::string::npos)
         << out.run.err;
 }
 
@@ -198,7 +158,7 @@ TEST(MapbakeGroups, ChildrenAreReadInDocumentOrder)
     TempDir dir;
     const std::string input = editorFixture("groups.tmx");
     const Converted out = convert(dir, input);
-    EXPECT_EQ(warningsOf(out.run),
+    EXPECT_EQ(warningsOf(out.run.err),
               input + ": warning: group \"town\" has 1 property, which a map file cannot carry "
                       "since it has no groups; in the editor, set the group's properties on its "
                       "layers instead\n");
@@ -206,7 +166,7 @@ TEST(MapbakeGroups, ChildrenAreReadInDocumentOrder)
     const std::vector<std::string> names = {"ground", "houses", "roofs", "top"};
     ASSERT_EQ(map.layers.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(listOf(map, map.layers[i].propertiesRef), (MapPropertyList{{"NAME", names[i]}}));
+        EXPECT_EQ(mapPropertyList(map, map.layers[i].propertiesRef), (MapPropertyList{{"NAME", names[i]}}));
         EXPECT_EQ(map.layers[i].tileCount, 8u) << names[i];
     }
     EXPECT_EQ(map.layers[1].tiles, (std::vector<uint32_t>{0, 4, 4, 0, 0, 5, 5, 0, 0, 0, 0, 0}));
@@ -229,9 +189,10 @@ TEST(MapbakeGroups, ChildrenAreReadInDocumentOrder)
         EXPECT_EQ(map.objects[i].x, objects[i].x);
         EXPECT_EQ(map.objects[i].y, objects[i].y);
         EXPECT_EQ(map.objects[i].layerIndex, objects[i].layerIndex);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
+        EXPECT_EQ(mapPropertyList(map, map.objects[i].propertiesRef), objects[i].list);
     }
-    EXPECT_EQ(listOf(map, map.header[11]), (MapPropertyList{{"wmap-generator", "wimbel-mapbake v.0.1b"}}));
+    EXPECT_EQ(mapPropertyList(map, map.header[11]),
+              (MapPropertyList{{"wmap-generator", "wimbel-mapbake v.0.1b"}}));
 }
 
 // A group holds layers exactly as the top level does: the same map without
@@ -265,7 +226,7 @@ TEST(MapbakeGroups, GroupsChangeNoBytes)
         writeText(other.file("map.tmx"), mapWith(body));
         const Converted out = convert(other, other.file("map.tmx"));
         EXPECT_EQ(out.file, flat.file) << body.substr(0, 80);
-        EXPECT_EQ(warningsOf(out.run), "");
+        EXPECT_EQ(warningsOf(out.run.err), "");
     }
 }
 
@@ -280,13 +241,10 @@ TEST(MapbakeTemplates, InstancesConvertAsTheirDetachedObjects)
     TempDir other;
     const Converted detached = convert(other, editorFixture("templates-detached.tmx"));
     EXPECT_EQ(instances.file, detached.file);
-    EXPECT_EQ(warningsOf(instances.run), "");
+    EXPECT_EQ(warningsOf(instances.run.err), "");
 
     const DecodedMap& map = instances.map;
-    const struct {
-        int32_t x, y;
-        MapPropertyList list;
-    } objects[] = {
+    const std::vector<ExpectedObject> objects = {
         {2,
          3,
          {{"gold", "99"},
@@ -311,14 +269,9 @@ TEST(MapbakeTemplates, InstancesConvertAsTheirDetachedObjects)
           {"TYPE", "monster"}}},
         {0, 2, {{"text", "Welcome"}, {"writer", "the mayor"}, {"NAME", "sign"}, {"TYPE", "info"}}},
     };
-    ASSERT_EQ(map.objects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(map.objects[i].layerIndex, 0);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
-    }
+    expectObjects(map, objects);
+    for (const MapObject& object : map.objects)
+        EXPECT_EQ(object.layerIndex, 0);
 }
 
 // The template's properties keep their order with the instance's values in
@@ -351,13 +304,10 @@ TEST(MapbakeTemplates, InstanceOverlaysItsTemplate)
             " </objectgroup>\n"));
     const Converted out = convert(dir, dir.file("maps/map.tmx"));
     // The template's gid makes every instance a tile object.
-    EXPECT_NE(warningsOf(out.run).find("warning: 3 objects are tile objects"), std::string::npos)
+    EXPECT_NE(warningsOf(out.run.err).find("warning: 3 objects are tile objects"), std::string::npos)
         << out.run.err;
     const DecodedMap& map = out.map;
-    const struct {
-        int32_t x, y;
-        MapPropertyList list;
-    } objects[] = {
+    const std::vector<ExpectedObject> objects = {
         {10,
          2,
          {{"b", "tb"}, {"a", "line one\n  line two"}, {"c", "tc"}, {"NAME", "door"}, {"TYPE", "exit"}}},
@@ -371,13 +321,7 @@ TEST(MapbakeTemplates, InstanceOverlaysItsTemplate)
           {"TYPE", "gate"}}},
         {10, 10, {{"b", "tb"}, {"a", "line one\n  line two"}, {"c", "tc"}, {"NAME", ""}, {"TYPE", "t"}}},
     };
-    ASSERT_EQ(map.objects.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
-    }
+    expectObjects(map, objects);
 }
 
 // A template that cannot be used ends the run with one line in the form of
@@ -426,17 +370,17 @@ TEST(MapbakeObjects, ClassStandsForType)
     const Converted out = convert(dir, editorFixture("class.tmx"));
     const DecodedMap& map = out.map;
     ASSERT_EQ(map.objects.size(), 3u);
-    EXPECT_EQ(listOf(map, map.objects[0].propertiesRef),
+    EXPECT_EQ(mapPropertyList(map, map.objects[0].propertiesRef),
               (MapPropertyList{{"NAME", "door"}, {"TYPE", "exit"}}));
-    EXPECT_EQ(listOf(map, map.objects[1].propertiesRef),
+    EXPECT_EQ(mapPropertyList(map, map.objects[1].propertiesRef),
               (MapPropertyList{{"radius", "3"}, {"NAME", "lamp"}, {"TYPE", "light"}}));
-    EXPECT_EQ(listOf(map, map.objects[2].propertiesRef), (MapPropertyList{{"NAME", "spot"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[2].propertiesRef), (MapPropertyList{{"NAME", "spot"}}));
 
     writeText(dir.file("both.tmx"),
               mapWith(" <objectgroup><object name=\"n\" type=\"t\" class=\"c\"/></objectgroup>\n"));
     const Converted both = convert(dir, dir.file("both.tmx"));
     ASSERT_EQ(both.map.objects.size(), 1u);
-    EXPECT_EQ(listOf(both.map, both.map.objects[0].propertiesRef),
+    EXPECT_EQ(mapPropertyList(both.map, both.map.objects[0].propertiesRef),
               (MapPropertyList{{"NAME", "n"}, {"TYPE", "t"}}));
 }
 
@@ -507,35 +451,26 @@ TEST(MapbakeObjects, TileObjectsKeepEverythingButTheirTile)
     TempDir dir;
     const std::string input = editorFixture("tile-objects.tmx");
     const Converted out = convert(dir, input);
-    EXPECT_EQ(warningsOf(out.run),
+    EXPECT_EQ(warningsOf(out.run.err),
               input + ": warning: 2 objects are tile objects (the first is object \"barrel\"); a "
                       "map file has no place for an object's tile, so only their position, name, "
                       "type and properties are stored; in the editor, put the tiles on a tile "
                       "layer\n");
     const DecodedMap& map = out.map;
-    ASSERT_EQ(map.objects.size(), 3u);
-    const struct {
-        int32_t x, y;
-        MapPropertyList list;
-    } objects[] = {
+    const std::vector<ExpectedObject> objects = {
         {1, 2, {{"full", "true"}, {"NAME", "barrel"}, {"TYPE", "prop"}}},
         {2, 3, {{"NAME", "crate"}}},
         {3, 1, {{"NAME", "spot"}, {"TYPE", "marker"}}},
     };
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
-    }
+    expectObjects(map, objects);
 
     writeText(dir.file("one.tmx"), mapWith(" <objectgroup><object gid=\"1\"/></objectgroup>\n"));
     const Converted one = convert(dir, dir.file("one.tmx"));
-    EXPECT_EQ(warningsOf(one.run), dir.file("one.tmx") +
-                                       ": warning: 1 object is a tile object (object \"\"); a map file "
-                                       "has no place for an object's tile, so only its position, name, "
-                                       "type and properties are stored; in the editor, put the tile on "
-                                       "a tile layer\n");
+    EXPECT_EQ(warningsOf(one.run.err), dir.file("one.tmx") +
+                                           ": warning: 1 object is a tile object (object \"\"); a map file "
+                                           "has no place for an object's tile, so only its position, name, "
+                                           "type and properties are stored; in the editor, put the tile on "
+                                           "a tile layer\n");
 }
 
 // A class property keeps its empty entry and is followed by one entry per
@@ -546,24 +481,25 @@ TEST(MapbakeClassProperties, MembersFollowTheirClass)
 {
     TempDir dir;
     const Converted out = convert(dir, editorFixture("class-properties.tmx"));
-    EXPECT_EQ(warningsOf(out.run), "");
+    EXPECT_EQ(warningsOf(out.run.err), "");
     const DecodedMap& map = out.map;
-    EXPECT_EQ(listOf(map, map.header[11]), (MapPropertyList{{"Tree", ""},
-                                                            {"Tree.height", "7"},
-                                                            {"Tree.leaves", ""},
-                                                            {"Tree.leaves.dense", "true"},
-                                                            {"Tree.variant", "Large"},
-                                                            {"title", "orchard"},
-                                                            {"generator", "wimbel-mapbake v.0.1b"}}));
+    EXPECT_EQ(mapPropertyList(map, map.header[11]),
+              (MapPropertyList{{"Tree", ""},
+                               {"Tree.height", "7"},
+                               {"Tree.leaves", ""},
+                               {"Tree.leaves.dense", "true"},
+                               {"Tree.variant", "Large"},
+                               {"title", "orchard"},
+                               {"generator", "wimbel-mapbake v.0.1b"}}));
     ASSERT_EQ(map.layers.size(), 1u);
     const MapLayer& layer = map.layers[0];
     EXPECT_EQ(
-        listOf(map, layer.propertiesRef),
+        mapPropertyList(map, layer.propertiesRef),
         (MapPropertyList{{"NAME", "ground"}, {"border", ""}, {"border.color", "#ff102030"}, {"empty", ""}}));
     ASSERT_EQ(layer.tileProperties.size(), 8u);
-    EXPECT_EQ(listOf(map, layer.tileProperties[2]),
+    EXPECT_EQ(mapPropertyList(map, layer.tileProperties[2]),
               (MapPropertyList{{"grows", ""}, {"grows.variant", "Small"}}));
-    EXPECT_EQ(listOf(map, layer.tileProperties[1]), MapPropertyList{});
+    EXPECT_EQ(mapPropertyList(map, layer.tileProperties[1]), MapPropertyList{});
 
     const MapPropertyList wholeTemplate = {{"Tree", ""},
                                            {"Tree.height", "5"},
@@ -574,10 +510,7 @@ TEST(MapbakeClassProperties, MembersFollowTheirClass)
                                            {"age", "40"},
                                            {"NAME", "oak"},
                                            {"TYPE", "plant"}};
-    const struct {
-        int32_t x, y;
-        MapPropertyList list;
-    } objects[] = {
+    const std::vector<ExpectedObject> objects = {
         {1,
          1,
          {{"a", "first"},
@@ -605,13 +538,7 @@ TEST(MapbakeClassProperties, MembersFollowTheirClass)
         // A plain value in place of the template's class replaces it whole.
         {0, 2, {{"Tree", "felled"}, {"age", "40"}, {"NAME", "oak"}, {"TYPE", "plant"}}},
     };
-    ASSERT_EQ(map.objects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
-    }
+    expectObjects(map, objects);
 }
 
 // Members an instance adds to its template's class follow that class's
@@ -659,7 +586,7 @@ TEST(MapbakeClassProperties, OverlaysNamelessClassesAndDepth)
                                                c.properties + "</properties></object></objectgroup>\n"));
         const Converted out = convert(dir, dir.file("map.tmx"));
         ASSERT_EQ(out.map.objects.size(), 1u);
-        EXPECT_EQ(listOf(out.map, out.map.objects[0].propertiesRef), c.list);
+        EXPECT_EQ(mapPropertyList(out.map, out.map.objects[0].propertiesRef), c.list);
     }
 
     // kMaxClassDepth classes one inside another are stored; one more is
@@ -676,7 +603,7 @@ TEST(MapbakeClassProperties, OverlaysNamelessClassesAndDepth)
     };
     writeText(dir.file("deep.tmx"), mapWith(nested(kMaxClassDepth)));
     const Converted deep = convert(dir, dir.file("deep.tmx"));
-    const MapPropertyList mapList = listOf(deep.map, deep.map.header[11]);
+    const MapPropertyList mapList = mapPropertyList(deep.map, deep.map.header[11]);
     ASSERT_EQ(mapList.size(), size_t{kMaxClassDepth} + 2);
     std::string key = "top";
     for (int i = 1; i < kMaxClassDepth; ++i)

@@ -7,18 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "convert.h"
-#include "formatcheck.h"
-#include "mapfilereader.h"
+#include "mapbakerun.h"
 #include "mapstream.h"
-#include "testsupport.h"
 #include "xmlfixture.h"
 
 namespace {
-
-std::string editorMap(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
-}
 
 // One non-empty cell, at its column and row in the map as the editor counts
 // them.
@@ -83,15 +76,6 @@ Conversion convertBothWays(const TempDir& dir, const std::string& text, const st
     return streamed;
 }
 
-// The messages of a successful run before its closing "N refs" line.
-std::string warningsOf(const std::string& err)
-{
-    const size_t refs = err.rfind(" refs\n");
-    EXPECT_NE(refs, std::string::npos) << err;
-    const size_t lineStart = refs == std::string::npos ? std::string::npos : err.rfind('\n', refs);
-    return lineStart == std::string::npos ? std::string() : err.substr(0, lineStart + 1);
-}
-
 const char kTileset[] = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\">"
                         "<image width=\"64\" height=\"64\"/></tileset>\n";
 
@@ -123,7 +107,7 @@ std::string csvLayer(const std::string& name, const std::string& chunks)
 TEST(MapbakeInfiniteMaps, TheEditorsChunksBecomeOneRectangleInEveryForm)
 {
     TempDir dir;
-    const std::string csvInput = editorMap("infinite-csv.tmx");
+    const std::string csvInput = editorFixture("infinite-csv.tmx");
     const RunResult csv = runProgram(programPath("mapbake"), {csvInput, dir.file("csv.wmap")});
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.err,
@@ -132,8 +116,8 @@ TEST(MapbakeInfiniteMaps, TheEditorsChunksBecomeOneRectangleInEveryForm)
     const Bytes reference = readBytes(dir.file("csv.wmap"));
     for (const char* form : {"base64", "zlib", "gzip", "zstd", "xml"}) {
         const std::string output = dir.file(std::string(form) + ".wmap");
-        const RunResult r =
-            runProgram(programPath("mapbake"), {editorMap(std::string("infinite-") + form + ".tmx"), output});
+        const RunResult r = runProgram(programPath("mapbake"),
+                                       {editorFixture(std::string("infinite-") + form + ".tmx"), output});
         EXPECT_EQ(r.status, 0) << form << ": " << r.err;
         EXPECT_EQ(readBytes(output), reference) << form;
     }

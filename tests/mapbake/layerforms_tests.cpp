@@ -6,21 +6,14 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "formatcheck.h"
 #include "layerdata.h"
-#include "mapfilereader.h"
-#include "testsupport.h"
+#include "mapbakerun.h"
 
 namespace {
 
 RunResult mapbake(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
 {
     return runProgram(programPath("mapbake"), args, options);
-}
-
-std::string editorMap(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
 }
 
 DecodedMap decode(const Bytes& file)
@@ -94,11 +87,11 @@ Bytes bombOf(const char* compression)
 TEST(MapbakeEditorLayerForms, EverySixFormsGiveTheSameMapFile)
 {
     TempDir dir;
-    const RunResult csv = mapbake({editorMap("layers-csv.tmx"), dir.file("csv.wmap")});
+    const RunResult csv = mapbake({editorFixture("layers-csv.tmx"), dir.file("csv.wmap")});
     ASSERT_EQ(csv.status, 0) << csv.err;
     const Bytes reference = readBytes(dir.file("csv.wmap"));
     for (const char* form : {"base64", "zlib", "gzip", "zstd", "xml"}) {
-        const std::string input = editorMap(std::string("layers-") + form + ".tmx");
+        const std::string input = editorFixture(std::string("layers-") + form + ".tmx");
         const std::string output = dir.file(std::string(form) + ".wmap");
         const RunResult r = mapbake({input, output});
         EXPECT_EQ(r.status, 0) << form << ": " << r.err;
@@ -152,8 +145,8 @@ TEST(MapbakeEditorLayerForms, EverySixFormsGiveTheSameMapFile)
 // not read: one line naming the map and the layer, no output.
 TEST(MapbakeEditorLayerForms, DamagedCutAndUnknownDataIsRefusedInOneLine)
 {
-    const std::string gzipMap = readText(editorMap("layers-gzip.tmx"));
-    const std::string zstdMap = readText(editorMap("layers-zstd.tmx"));
+    const std::string gzipMap = readText(editorFixture("layers-gzip.tmx"));
+    const std::string zstdMap = readText(editorFixture("layers-zstd.tmx"));
     const auto [gzipAt, gzipLength] = firstDataText(gzipMap);
     const auto [zstdAt, zstdLength] = firstDataText(zstdMap);
     auto withText = [](std::string map, size_t at, size_t length, const std::string& text) {

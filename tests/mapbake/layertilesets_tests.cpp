@@ -8,40 +8,10 @@
 #include <map>
 #include <sstream>
 
-#include "formatcheck.h"
-#include "mapfilereader.h"
-#include "testsupport.h"
+#include "mapbakerun.h"
 #include "tmxdocument.h"
 
 namespace {
-
-std::string editorFixture(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
-}
-
-struct Converted {
-    RunResult run;
-    Bytes file;
-    DecodedMap map;
-};
-
-// Converts input with options into dir and decodes the file, which must be
-// well formed.
-Converted convert(const TempDir& dir, const std::string& input, std::vector<std::string> options = {})
-{
-    Converted c;
-    const std::string output = dir.file("out.wmap");
-    options.push_back(input);
-    options.push_back(output);
-    c.run = runProgram(programPath("mapbake"), options);
-    EXPECT_EQ(c.run.status, 0) << input << ": " << c.run.err;
-    if (c.run.status != 0)
-        return c;
-    c.file = readBytes(output);
-    c.map = expectWellFormed(c.file, decodeMapFile);
-    return c;
-}
 
 // The warnings of a run, each without the "<input>: warning: " before it.
 std::vector<std::string> warningsOf(const RunResult& r, const std::string& input)

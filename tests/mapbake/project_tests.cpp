@@ -4,46 +4,11 @@
 // entry.
 #include <gtest/gtest.h>
 
-#include "formatcheck.h"
-#include "mapfilereader.h"
-#include "testsupport.h"
+#include "mapbakerun.h"
 
 namespace {
 
-std::string editorFixture(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
-}
-
 const std::string kProject = editorFixture("types.tiled-project");
-
-struct Converted {
-    RunResult run;
-    Bytes file;
-    DecodedMap map;
-};
-
-// Runs mapbake with options on input into dir; the file must be well formed.
-Converted convert(const TempDir& dir, const std::vector<std::string>& options, const std::string& input)
-{
-    Converted c;
-    const std::string output = dir.file("out.wmap");
-    std::vector<std::string> args = options;
-    args.push_back(input);
-    args.push_back(output);
-    c.run = runProgram(programPath("mapbake"), args);
-    EXPECT_EQ(c.run.status, 0) << input << ": " << c.run.err;
-    if (c.run.status != 0)
-        return c;
-    c.file = readBytes(output);
-    c.map = expectWellFormed(c.file, decodeMapFile);
-    return c;
-}
-
-MapPropertyList listOf(const DecodedMap& map, uint32_t first)
-{
-    return mapPropertyList(map, first);
-}
 
 // The members of Tree as the project gives them, below key, with height
 // and the leaves' density as given.
@@ -84,21 +49,18 @@ std::string mapWith(const std::string& body)
 TEST(MapbakeProject, MembersTheMapLeavesOutGetTheirDefaults)
 {
     TempDir dir;
-    const Converted out = convert(dir, {"--project", kProject}, editorFixture("project-defaults.tmx"));
+    const Converted out = convert(dir, editorFixture("project-defaults.tmx"), {"--project", kProject});
     EXPECT_EQ(out.run.err, "60 refs\n");
     const DecodedMap& map = out.map;
-    EXPECT_EQ(listOf(map, map.header[11]),
+    EXPECT_EQ(mapPropertyList(map, map.header[11]),
               joined({treeOf("Tree", "3", "false", "Large"), {{"generator", "wimbel-mapbake v.0.1b"}}}));
     ASSERT_EQ(map.layers.size(), 1u);
-    EXPECT_EQ(listOf(map, map.layers[0].propertiesRef),
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef),
               (MapPropertyList{
                   {"NAME", "ground"}, {"shade", ""}, {"shade.color", "#ff308040"}, {"shade.dense", "true"}}));
 
     const MapPropertyList chestDefaults = {{"gold", "10"}, {"locked", "true"}, {"season", "2"}};
-    const struct {
-        int32_t x, y;
-        MapPropertyList list;
-    } objects[] = {
+    const std::vector<ExpectedObject> objects = {
         {1, 1,
          joined(
              {chestDefaults, treeOf("tree", "1", "false", "Small"), {{"NAME", "chest"}, {"TYPE", "Chest"}}})},
@@ -113,13 +75,7 @@ TEST(MapbakeProject, MembersTheMapLeavesOutGetTheirDefaults)
         // "plant" names no class: only its class property is resolved.
         {0, 2, joined({treeOf("Tree", "1", "false", "Small"), {{"NAME", "bush"}, {"TYPE", "plant"}}})},
     };
-    ASSERT_EQ(map.objects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(listOf(map, map.objects[i].propertiesRef), objects[i].list);
-    }
+    expectObjects(map, objects);
 }
 
 // With the project, the class properties of tiles and of template
@@ -127,30 +83,32 @@ TEST(MapbakeProject, MembersTheMapLeavesOutGetTheirDefaults)
 TEST(MapbakeProject, TilesAndTemplateInstancesAreResolvedToo)
 {
     TempDir dir;
-    const Converted out = convert(dir, {"--project", kProject}, editorFixture("class-properties.tmx"));
+    const Converted out = convert(dir, editorFixture("class-properties.tmx"), {"--project", kProject});
     const DecodedMap& map = out.map;
     ASSERT_EQ(map.layers.size(), 1u);
     ASSERT_EQ(map.layers[0].tileProperties.size(), 8u);
-    EXPECT_EQ(listOf(map, map.layers[0].tileProperties[2]), treeOf("grows", "3", "false", "Small"));
-    EXPECT_EQ(listOf(map, map.layers[0].propertiesRef), (MapPropertyList{{"NAME", "ground"},
-                                                                         {"border", ""},
-                                                                         {"border.color", "#ff102030"},
-                                                                         {"border.dense", "false"},
-                                                                         {"empty", ""},
-                                                                         {"empty.color", "#ff308040"},
-                                                                         {"empty.dense", "false"}}));
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].tileProperties[2]), treeOf("grows", "3", "false", "Small"));
+    EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef),
+              (MapPropertyList{{"NAME", "ground"},
+                               {"border", ""},
+                               {"border.color", "#ff102030"},
+                               {"border.dense", "false"},
+                               {"empty", ""},
+                               {"empty.color", "#ff308040"},
+                               {"empty.dense", "false"}}));
     ASSERT_EQ(map.objects.size(), 4u);
     // The instance's Tree sets height and density over the template's,
     // which sets everything else: nothing is left to the defaults.
-    EXPECT_EQ(listOf(map, map.objects[1].propertiesRef), (MapPropertyList{{"Tree", ""},
-                                                                          {"Tree.height", "9"},
-                                                                          {"Tree.leaves", ""},
-                                                                          {"Tree.leaves.color", "#ff20a020"},
-                                                                          {"Tree.leaves.dense", "false"},
-                                                                          {"Tree.variant", "Large"},
-                                                                          {"age", "40"},
-                                                                          {"NAME", "oak"},
-                                                                          {"TYPE", "plant"}}));
+    EXPECT_EQ(mapPropertyList(map, map.objects[1].propertiesRef),
+              (MapPropertyList{{"Tree", ""},
+                               {"Tree.height", "9"},
+                               {"Tree.leaves", ""},
+                               {"Tree.leaves.color", "#ff20a020"},
+                               {"Tree.leaves.dense", "false"},
+                               {"Tree.variant", "Large"},
+                               {"age", "40"},
+                               {"NAME", "oak"},
+                               {"TYPE", "plant"}}));
 }
 
 // A map that uses none of the project's types converts to the same bytes
@@ -168,8 +126,8 @@ TEST(MapbakeProject, MapsWithoutTheTypesAreUnchanged)
         SCOPED_TRACE(input);
         TempDir plain;
         TempDir with;
-        const Converted a = convert(plain, {}, input);
-        const Converted b = convert(with, {"--project", kProject}, input);
+        const Converted a = convert(plain, input);
+        const Converted b = convert(with, input, {"--project", kProject});
         EXPECT_EQ(a.file, b.file);
         EXPECT_EQ(a.run.err, b.run.err);
     }
@@ -223,25 +181,26 @@ TEST(MapbakeProject, DefaultsReadAsTheMapWouldHoldThem)
                                            "  <object name=\"tile\" type=\"Tile\"/>\n"
                                            "  <object name=\"thing\" class=\"Thing\"/>\n"
                                            " </objectgroup>\n"));
-    const Converted out = convert(dir, {"--project", dir.file("p.tiled-project")}, dir.file("map.tmx"));
+    const Converted out = convert(dir, dir.file("map.tmx"), {"--project", dir.file("p.tiled-project")});
     ASSERT_EQ(out.map.objects.size(), 3u);
-    EXPECT_EQ(listOf(out.map, out.map.objects[0].propertiesRef), (MapPropertyList{{"f", "0.1"},
-                                                                                  {"whole", "2"},
-                                                                                  {"big", "1e+20"},
-                                                                                  {"n", "-3"},
-                                                                                  {"b", "false"},
-                                                                                  {"c", "#ff000000"},
-                                                                                  {"path", "a b/c.png"},
-                                                                                  {"o", "7"},
-                                                                                  {"none", ""},
-                                                                                  {"k", "b"},
-                                                                                  {"unknown", ""},
-                                                                                  {"enumClass", ""},
-                                                                                  {"NAME", "all"},
-                                                                                  {"TYPE", "All"}}));
-    EXPECT_EQ(listOf(out.map, out.map.objects[1].propertiesRef),
+    EXPECT_EQ(mapPropertyList(out.map, out.map.objects[0].propertiesRef),
+              (MapPropertyList{{"f", "0.1"},
+                               {"whole", "2"},
+                               {"big", "1e+20"},
+                               {"n", "-3"},
+                               {"b", "false"},
+                               {"c", "#ff000000"},
+                               {"path", "a b/c.png"},
+                               {"o", "7"},
+                               {"none", ""},
+                               {"k", "b"},
+                               {"unknown", ""},
+                               {"enumClass", ""},
+                               {"NAME", "all"},
+                               {"TYPE", "All"}}));
+    EXPECT_EQ(mapPropertyList(out.map, out.map.objects[1].propertiesRef),
               (MapPropertyList{{"NAME", "tile"}, {"TYPE", "Tile"}}));
-    EXPECT_EQ(listOf(out.map, out.map.objects[2].propertiesRef),
+    EXPECT_EQ(mapPropertyList(out.map, out.map.objects[2].propertiesRef),
               (MapPropertyList{{"t", "2"}, {"NAME", "thing"}, {"TYPE", "Thing"}}));
 }
 
@@ -343,9 +302,9 @@ TEST(MapbakeProject, UnusableProjectsAreRefusedInOneLine)
     writeText(dir.file("p.tiled-project"), chainOf(64));
     writeText(dir.file("chain.tmx"),
               mapWith(" <objectgroup><object name=\"o\" type=\"C0\"/></objectgroup>\n"));
-    const Converted used = convert(dir, {"--project", dir.file("p.tiled-project")}, dir.file("chain.tmx"));
+    const Converted used = convert(dir, dir.file("chain.tmx"), {"--project", dir.file("p.tiled-project")});
     ASSERT_EQ(used.map.objects.size(), 1u);
-    const MapPropertyList list = listOf(used.map, used.map.objects[0].propertiesRef);
+    const MapPropertyList list = mapPropertyList(used.map, used.map.objects[0].propertiesRef);
     ASSERT_EQ(list.size(), 65u);
     EXPECT_EQ(list[62].first.size(), 63u * 2 - 1);  // "m.m. ... .m"
 }

@@ -3,18 +3,13 @@
 // leaves the output and the dependency file as they were.
 #include <gtest/gtest.h>
 
-#include "testsupport.h"
+#include "mapbakerun.h"
 
 namespace {
 
 RunResult mapbake(const std::vector<std::string>& args)
 {
     return runProgram(programPath("mapbake"), args);
-}
-
-std::string editorMap(const std::string& name)
-{
-    return sourcePath("tests/mapbake/fixtures/editor/" + name);
 }
 
 // A map with a flipped tile in a group that has a property: two warnings.
@@ -36,8 +31,8 @@ TEST(MapbakeStrict, AMapThatWarnsIsNotConvertedAndLeavesEverythingAsItWas)
         std::string input;
         std::string notConverted;  // empty: converted as without --strict
     } cases[] = {
-        {"no warning", editorMap("layers-csv.tmx"), ""},
-        {"one warning", editorMap("infinite-zlib.tmx"),
+        {"no warning", editorFixture("layers-csv.tmx"), ""},
+        {"one warning", editorFixture("infinite-zlib.tmx"),
          "not converted: --strict makes the warning above an error"},
         {"two warnings", dir.file("two.tmx"), "not converted: --strict makes the 2 warnings above errors"},
     };
@@ -51,7 +46,7 @@ TEST(MapbakeStrict, AMapThatWarnsIsNotConvertedAndLeavesEverythingAsItWas)
         const Bytes plainFile = readBytes(output);
 
         // An earlier output and dependency file: the previous good run's.
-        ASSERT_EQ(mapbake({editorMap("groups.tmx"), output}).status, 0);
+        ASSERT_EQ(mapbake({editorFixture("groups.tmx"), output}).status, 0);
         const Bytes previous = readBytes(output);
         writeText(depfile, "earlier rule\n");
 
@@ -68,9 +63,8 @@ TEST(MapbakeStrict, AMapThatWarnsIsNotConvertedAndLeavesEverythingAsItWas)
             }
             // The warnings exactly as without --strict, then the count
             // instead of the ref count line.
-            const std::string warnings = plain.err.substr(0, plain.err.rfind('\n', plain.err.size() - 2) + 1);
             EXPECT_EQ(strict.status, 255);
-            EXPECT_EQ(strict.err, warnings + c.input + ": " + c.notConverted + "\n");
+            EXPECT_EQ(strict.err, warningsOf(plain.err) + c.input + ": " + c.notConverted + "\n");
             EXPECT_EQ(readBytes(output), previous);
             EXPECT_EQ(readText(depfile), "earlier rule\n");
             EXPECT_TRUE(temporaryFilesOf(output).empty());
