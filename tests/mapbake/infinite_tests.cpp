@@ -6,10 +6,8 @@
 // which must agree in messages and bytes.
 #include <gtest/gtest.h>
 
-#include "convert.h"
 #include "mapbakerun.h"
-#include "mapstream.h"
-#include "xmlfixture.h"
+#include "walkcompare.h"
 
 namespace {
 
@@ -31,45 +29,16 @@ std::vector<uint32_t> layerOf(int left, int top, int width, int height, const st
     return tiles;
 }
 
-struct Conversion {
-    bool ok = false;
-    std::string err;
-    Bytes file;  // empty when none was written
-};
-
-Conversion convertIn(const TempDir& dir, const std::string& text, bool streamed, bool split)
-{
-    Conversion c;
-    const std::string input = dir.file("in.tmx");
-    const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
-    ConverterState state;
-    state.splitMixedLayers = split;
-    state.tilesetNames = split;
-    testing::internal::CaptureStderr();
-    if (streamed) {
-        MapLoad load = loadAndWalkText(state, text.c_str(), input);
-        c.ok = convertLoaded(state, load, input, output.c_str());
-    } else {
-        XmlTree tree = loadXml(text);
-        c.ok = tree && convertDocument(state, tree.get(), input, output.c_str());
-    }
-    c.err = testing::internal::GetCapturedStderr();
-    if (pathExists(output))
-        c.file = readBytes(output);
-    return c;
-}
-
 // Converts text in dir with both walks, which must agree; the streamed
 // walk's outcome, with the input path taken out of the messages. With
 // split, as with --split-mixed-layers.
-Conversion convertBothWays(const TempDir& dir, const std::string& text, const std::string& label,
-                           bool split = false)
+WalkOutcome convertBothWays(const TempDir& dir, const std::string& text, const std::string& label,
+                            bool split = false)
 {
-    const Conversion tree = convertIn(dir, text, false, split);
-    Conversion streamed = convertIn(dir, text, true, split);
-    EXPECT_EQ(streamed.ok, tree.ok) << label;
-    EXPECT_EQ(streamed.err, tree.err) << label;
-    EXPECT_EQ(streamed.file, tree.file) << label;
+    WalkOptions options;
+    options.splitMixedLayers = split;
+    options.tilesetNames = split;
+    WalkOutcome streamed = expectSameConversion(dir, text, dir.file("in.tmx"), label, options);
     const std::string prefix = dir.file("in.tmx") + ": ";
     for (size_t at = streamed.err.find(prefix); at != std::string::npos; at = streamed.err.find(prefix, at))
         streamed.err.erase(at, prefix.size());
@@ -264,7 +233,7 @@ TEST(MapbakeInfiniteMaps, ChunksArePlacedByTheirColumnAndRow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Conversion out = convertBothWays(dir, c.map, c.name);
+        const WalkOutcome out = convertBothWays(dir, c.map, c.name);
         ASSERT_TRUE(out.ok) << out.err;
         EXPECT_EQ(warningsOf(out.err), c.warnings);
         const DecodedMap map = expectWellFormed(out.file, decodeMapFile);
@@ -339,7 +308,7 @@ TEST(MapbakeInfiniteMaps, ChunksThatCannotBePlacedAreRefusedInOneLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Conversion out = convertBothWays(dir, c.map, c.name);
+        const WalkOutcome out = convertBothWays(dir, c.map, c.name);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.err, c.message + "\n");
         EXPECT_TRUE(out.file.empty());
@@ -354,7 +323,7 @@ TEST(MapbakeInfiniteMaps, TheFirstTileInRowOrderBindsTheLayer)
         "<tileset firstgid=\"17\" name=\"u\" tilewidth=\"16\" tileheight=\"16\">"
         "<image width=\"64\" height=\"64\"/></tileset>\n";
     TempDir dir;
-    const Conversion out = convertBothWays(
+    const WalkOutcome out = convertBothWays(
         dir,
         infiniteMap(secondTileset +
                     csvLayer("g", csvChunk("x=\"0\" y=\"1\" width=\"1\" height=\"1\"", "18") +
@@ -382,7 +351,7 @@ TEST(MapbakeInfiniteMaps, ASplitLayerIsPlacedWholeWithItsCollisionInEveryPart)
                     csvLayer("collision", csvChunk("x=\"0\" y=\"-1\" width=\"1\" height=\"2\"", "0,2")) +
                     "<objectgroup><object name=\"o\" x=\"0\" y=\"0\"/></objectgroup>\n");
     TempDir dir;
-    const Conversion out = convertBothWays(dir, map, "split", true);
+    const WalkOutcome out = convertBothWays(dir, map, "split", true);
     ASSERT_TRUE(out.ok) << out.err;
     EXPECT_EQ(
         warningsOf(out.err),

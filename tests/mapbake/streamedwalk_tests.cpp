@@ -16,46 +16,6 @@
 
 namespace {
 
-struct Outcome {
-    bool ok = false;
-    std::string err;
-    Bytes file;  // empty when no file was written
-};
-
-// Converts text as the input path names it (the text need not be that
-// file's), over the loaded tree or while reading.
-Outcome convertText(const TempDir& dir, const std::string& text, const std::string& inputPath, bool streamed)
-{
-    Outcome outcome;
-    const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
-    ConverterState state;
-    testing::internal::CaptureStderr();
-    if (streamed) {
-        MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
-        outcome.ok = convertLoaded(state, load, inputPath, output.c_str());
-    } else {
-        XmlTree tree = loadXml(text);
-        if (tree)
-            outcome.ok = convertDocument(state, tree.get(), inputPath, output.c_str());
-        else
-            std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
-    }
-    outcome.err = testing::internal::GetCapturedStderr();
-    if (pathExists(output))
-        outcome.file = readBytes(output);
-    return outcome;
-}
-
-void expectSameConversion(const TempDir& dir, const std::string& text, const std::string& inputPath,
-                          const std::string& label)
-{
-    const Outcome tree = convertText(dir, text, inputPath, false);
-    const Outcome streamed = convertText(dir, text, inputPath, true);
-    EXPECT_EQ(streamed.ok, tree.ok) << label;
-    EXPECT_EQ(streamed.err, tree.err) << label;
-    EXPECT_EQ(streamed.file, tree.file) << label;
-}
-
 size_t nodeCount(mxml_node_t* root)
 {
     size_t count = 0;
@@ -198,10 +158,11 @@ TEST(MapbakeStreamedWalk, MessagesStandInTheTreeWalksOrder)
         expectSameConversion(dir, text, dir.file("in.tmx"), c.name);
     }
     TempDir dir;
-    const Outcome out = convertText(dir,
-                                    "<?xml version=\"1.0\"?>\n<map " + std::string(kSmall) + ">" + tileset +
-                                        "<group name=\"g\">" + flipped + props + "</group></map>",
-                                    "in.tmx", true);
+    const WalkOutcome out =
+        convertText(dir,
+                    "<?xml version=\"1.0\"?>\n<map " + std::string(kSmall) + ">" + tileset +
+                        "<group name=\"g\">" + flipped + props + "</group></map>",
+                    "in.tmx", true);
     const size_t group = out.err.find("group \"g\" has 2 properties");
     const size_t layer = out.err.find("layer \"f\"");
     ASSERT_NE(group, std::string::npos) << out.err;
