@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "mapbakerun.h"
-#include "walkcompare.h"
+#include "walkconversion.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "projecttypes.h"
 #include "testsupport.h"
 #include "walkcompare.h"
+#include "walkconversion.h"
 #include "xmlfixture.h"
 
 namespace {

@@ -1,19 +1,12 @@
 // Comparing two walks of one map: the walk over a loaded tree and the walk
-// while the document is read must leave the same state behind, print the
-// same messages and write the same file.
+// while the document is read must leave the same state behind. The fuzz
+// harness compares them too, so this header needs nothing of the tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "convert.h"
 #include "mapmodel.h"
-#include "mapstream.h"
-#include "testsupport.h"
-#include "xmlfixture.h"
 
 namespace walkcompare {
 
@@ -109,58 +102,4 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
     if (a.warningCount != b.warningCount)
         return "warning count";
     return std::string();
-}
-
-// What converting one map text came to.
-struct WalkOutcome {
-    bool ok = false;
-    std::string err;
-    Bytes file;  // empty when no file was written
-};
-
-// The options of the program a conversion here runs with.
-struct WalkOptions {
-    bool splitMixedLayers = false;  // --split-mixed-layers
-    bool tilesetNames = false;      // --tileset-names
-};
-
-// Converts text into dir as the input path names it (the text need not be
-// that file's), over the loaded tree or while reading.
-inline WalkOutcome convertText(const TempDir& dir, const std::string& text, const std::string& inputPath,
-                               bool streamed, const WalkOptions& options = WalkOptions())
-{
-    WalkOutcome outcome;
-    const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
-    ConverterState state;
-    state.splitMixedLayers = options.splitMixedLayers;
-    state.tilesetNames = options.tilesetNames;
-    testing::internal::CaptureStderr();
-    if (streamed) {
-        MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
-        outcome.ok = convertLoaded(state, load, inputPath, output.c_str());
-    } else {
-        XmlTree tree = loadXml(text);
-        if (tree)
-            outcome.ok = convertDocument(state, tree.get(), inputPath, output.c_str());
-        else
-            std::fprintf(stderr, "TMX %s is invalid (empty)\n", inputPath.c_str());
-    }
-    outcome.err = testing::internal::GetCapturedStderr();
-    if (pathExists(output))
-        outcome.file = readBytes(output);
-    return outcome;
-}
-
-// Converts text with both walks, which must agree in success, messages and
-// file; returns the outcome of the walk while reading.
-inline WalkOutcome expectSameConversion(const TempDir& dir, const std::string& text,
-                                        const std::string& inputPath, const std::string& label,
-                                        const WalkOptions& options = WalkOptions())
-{
-    const WalkOutcome tree = convertText(dir, text, inputPath, false, options);
-    WalkOutcome streamed = convertText(dir, text, inputPath, true, options);
-    EXPECT_EQ(streamed.ok, tree.ok) << label;
-    EXPECT_EQ(streamed.err, tree.err) << label;
-    EXPECT_EQ(streamed.file, tree.file) << label;
-    return streamed;
 }
