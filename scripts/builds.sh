@@ -10,7 +10,7 @@ jobs=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DWIMBEL_WERROR=ON
 cmake --build build-clang -j "$jobs"
-ctest --test-dir build-clang --output-on-failure -j "$jobs"
+scripts/run-tests.sh build-clang
 
 for type in Release Debug; do
   dir=build-$(echo "$type" | tr '[:upper:]' '[:lower:]')
