@@ -183,9 +183,9 @@ class EditorCase(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.scratch, *parts)
 
-    def export(self, form, source, target, cwd=None, **environment):
-        """tiled --export-map FORM SOURCE TARGET."""
-        return subprocess.run([TILED, "--export-map", form, source, target],
+    def export(self, form, source, target, cwd=None, options=(), **environment):
+        """tiled --export-map [OPTIONS] FORM SOURCE TARGET."""
+        return subprocess.run([TILED, "--export-map", *options, form, source, target],
                               env=dict(self.environment, **environment), cwd=cwd,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               timeout=120)
@@ -245,6 +245,29 @@ class EditorCase(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return saved
 
+    def inspected(self, target):
+        """wimbel-inspect's JSON of the map file TARGET."""
+        result = subprocess.run([os.path.join(BIN, "wimbel-inspect"), "--json", target],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def write_map(self, name, text):
+        """The map TEXT as maps/NAME, with the image its tilesets name beside
+        it."""
+        source = self.path("maps", name)
+        write(source, text)
+        shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
+        return source
+
+    def copy_layers_map(self, name):
+        """The editor-made map layers-csv.tmx with its image, as maps/NAME."""
+        fixtures = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor")
+        os.makedirs(self.path("maps"))
+        shutil.copy(os.path.join(fixtures, "layers-csv.tmx"), self.path("maps", name))
+        shutil.copy(os.path.join(fixtures, "terrain.png"), self.path("maps"))
+        return self.path("maps", name)
+
     def assertOnly(self, folder, names):
         """The folder holds exactly these files: no hidden map is left."""
         self.assertEqual(sorted(os.listdir(folder)), sorted(names))
@@ -300,20 +323,13 @@ class Exports(EditorCase):
         self.assertOnly(folder, ["kärte 1.wmap"])
 
     def test_an_export_from_the_window_converts_the_map_as_edited(self):
-        os.makedirs(self.path("maps"))
-        fixtures = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor")
-        for name in ("layers-csv.tmx", "terrain.png"):
-            shutil.copy(os.path.join(fixtures, name), self.path("maps"))
-        source = self.path("maps", "layers-csv.tmx")
+        source = self.copy_layers_map("layers-csv.tmx")
         saved = read_bytes(source)
         os.makedirs(self.path("out"))
         target = self.path("out", "layers.wmap")
         edits = [("title", "edited"), ("weather", "rain")]
         self.assertEqual(self.export_in_window(None, "wimbel", source, target, edits), "")
-        inspected = subprocess.run([os.path.join(BIN, "wimbel-inspect"), "--json", target],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.assertEqual(inspected.returncode, 0, inspected.stderr)
-        properties = json.loads(inspected.stdout)["properties"]
+        properties = self.inspected(target)["properties"]
         self.assertEqual(properties[:2], [["title", "edited"], ["weather", "rain"]])
         # The export leaves the map file as it was saved.
         self.assertEqual(read_bytes(source), saved)
@@ -322,9 +338,7 @@ class Exports(EditorCase):
     @unittest.skipUnless(mapbake_supports("--split-mixed-layers"),
                          "this mapbake has no --split-mixed-layers")
     def test_split_format_exports_as_mapbake_splits(self):
-        source = self.path("maps", "mixed.tmx")
-        write(source, MIXED_MAP)
-        shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
+        source = self.write_map("mixed.tmx", MIXED_MAP)
         # Beside the map, the export is mapbake's conversion of the saved map.
         result = self.export("wimbel-split", source, self.path("maps", "mixed.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -340,25 +354,17 @@ class Exports(EditorCase):
         # The editor writes the map for mapbake into the target's folder, so
         # an image path comes out relative to the exported file, as the
         # editor's own JSON export writes it there.
-        source = self.path("maps", "mixed.tmx")
-        write(source, MIXED_MAP)
-        shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
+        source = self.write_map("mixed.tmx", MIXED_MAP)
         os.makedirs(self.path("out"))
         result = self.export("wimbel-split", source, self.path("out", "mixed.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertOnly(self.path("out"), ["mixed.wmap"])
-        exported = subprocess.run([TILED, "--export-map", "--embed-tilesets", "json", source,
-                                   self.path("out", "mixed.json")],
-                                  env=self.environment, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, timeout=120)
+        exported = self.export("json", source, self.path("out", "mixed.json"),
+                               options=["--embed-tilesets"])
         self.assertEqual(exported.returncode, 0, exported.stderr)
         with open(self.path("out", "mixed.json"), encoding="utf-8") as f:
             images = [tileset["image"] for tileset in json.load(f)["tilesets"]]
-        inspected = subprocess.run([os.path.join(BIN, "wimbel-inspect"), "--json",
-                                    self.path("out", "mixed.wmap")],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.assertEqual(inspected.returncode, 0, inspected.stderr)
-        layers = json.loads(inspected.stdout)["layers"]
+        layers = self.inspected(self.path("out", "mixed.wmap"))["layers"]
         stored = [value for layer in layers for key, value in layer["properties"]
                   if key == "IMAGE"]
         self.assertEqual(stored, images)
@@ -367,9 +373,7 @@ class Exports(EditorCase):
 
 class Failures(EditorCase):
     def test_a_refused_map_fails_the_export_with_mapbakes_message(self):
-        source = self.path("maps", "refused.tmx")
-        write(source, REFUSED_MAP)
-        shutil.copy(os.path.join(SOURCE, "examples", "mapbake", "terrain.png"), self.path("maps"))
+        source = self.write_map("refused.tmx", REFUSED_MAP)
         refusal = mapbake(source, self.path("never.wmap"))
         self.assertEqual(refusal.returncode, 255)
         earlier_map = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor",
@@ -431,12 +435,7 @@ class Arguments(EditorCase):
         write(self.recorder, RECORDER)
         os.chmod(self.recorder, 0o755)
         self.environment["WIMBEL_MAPBAKE"] = self.recorder
-        self.source = self.path("maps", "layers.tmx")
-        os.makedirs(self.path("maps"))
-        fixtures = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor")
-        for name in ("layers-csv.tmx", "terrain.png"):
-            shutil.copy(os.path.join(fixtures, name), self.path("maps"))
-        os.rename(self.path("maps", "layers-csv.tmx"), self.source)
+        self.source = self.copy_layers_map("layers.tmx")
         self.folder = self.path("out")
         os.makedirs(self.folder)
         self.target = os.path.join(self.folder, "layers.wmap")
