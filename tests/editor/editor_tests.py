@@ -143,10 +143,6 @@ def mapbake(*arguments, cwd=None):
                           stderr=subprocess.PIPE, text=True)
 
 
-def mapbake_supports(option):
-    return option in mapbake("--help").stdout
-
-
 def editor_lines(stderr):
     """What the extension printed: Qt puts "qml: " before each line a script
     writes to the console."""
@@ -335,8 +331,6 @@ class Exports(EditorCase):
         self.assertEqual(read_bytes(source), saved)
         self.assertOnly(self.path("out"), ["layers.wmap"])
 
-    @unittest.skipUnless(mapbake_supports("--split-mixed-layers"),
-                         "this mapbake has no --split-mixed-layers")
     def test_split_format_exports_as_mapbake_splits(self):
         source = self.write_map("mixed.tmx", MIXED_MAP)
         # Beside the map, the export is mapbake's conversion of the saved map.
@@ -348,8 +342,6 @@ class Exports(EditorCase):
                          read_bytes(self.path("expected.wmap")))
         self.assertOnly(self.path("maps"), ["mixed.tmx", "mixed.wmap", "terrain.png"])
 
-    @unittest.skipUnless(mapbake_supports("--split-mixed-layers"),
-                         "this mapbake has no --split-mixed-layers")
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
         # The editor writes the map for mapbake into the target's folder, so
         # an image path comes out relative to the exported file, as the
@@ -484,7 +476,6 @@ class Arguments(EditorCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded()[0], [])
 
-    @unittest.skipUnless(mapbake_supports("--project"), "this mapbake has no --project")
     def test_an_export_in_a_project_converts_as_mapbake_with_the_project(self):
         del self.environment["WIMBEL_MAPBAKE"]
         project = self.path("game", "world.tiled-project")
