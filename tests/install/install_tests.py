@@ -409,10 +409,11 @@ def message_forms(path):
     return forms
 
 
-def message_pattern(message):
-    """A message with each printf conversion standing for one word of the page."""
+def message_pattern(message, varying=r"\S+", before=""):
+    """A message with each printf conversion standing for VARYING (one word
+    of the page), after BEFORE."""
     parts = CONVERSION.split(message)
-    return re.compile(r"\S+".join(re.escape(part) for part in parts))
+    return re.compile(before + varying.join(re.escape(part) for part in parts))
 
 
 class InstalledTree(unittest.TestCase):
@@ -573,8 +574,7 @@ class ManualPages(unittest.TestCase):
         # messages, so a page cannot keep a message the program no longer
         # prints. Warnings are listed as they follow "<file>: warning: ".
         for program, (folders, messages) in MESSAGES.items():
-            patterns = [re.compile(r"(?:\S+: warning: )?" +
-                                   r".+".join(re.escape(part) for part in CONVERSION.split(message)))
+            patterns = [message_pattern(message, r".+", before=r"(?:\S+: warning: )?")
                         for message in messages]
             forms = message_forms(self.page(program))
             self.assertGreater(len(forms), 5, program)
