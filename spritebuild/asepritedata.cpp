@@ -364,7 +364,10 @@ bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile
 {
     fillDefaults(sprite);
     // A first pass checks the syntax and takes the frame names in their
-    // order; the second builds the document, which cannot fail then.
+    // order; the second builds the document, which cannot fail then. The
+    // library's parse with a callback would do both in one pass, but at the
+    // end of every object it looks through all members of the one around
+    // it, which is quadratic in the frames of a hash.
     FrameNameRecorder recorder;
     if (!Json::sax_parse(text.begin(), text.end(), &recorder)) {
         size_t line = 1;
