@@ -2,9 +2,11 @@
 
 #include "diagnostics.h"
 #include "linetext.h"
+#include "wholenumber.h"
 #include "wimbelversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -178,16 +180,9 @@ bool numberOption(const CommandLine& line, const char* name, unsigned low, unsig
     value = fallback;
     if (!text)
         return true;
-    unsigned long long number = 0;
-    bool digits = *text != 0;
-    for (const char* p = text; *p && digits; ++p) {
-        digits = *p >= '0' && *p <= '9';
-        if (digits)
-            number = number * 10 + static_cast<unsigned>(*p - '0');
-        if (number > high)
-            break;
-    }
-    if (!digits || number < low || number > high) {
+    // Digits alone: not even "-0" is taken.
+    int64_t number = 0;
+    if (*text == '-' || !parseWholeNumber(text, number) || number < int64_t{low} || number > int64_t{high}) {
         reportMessage("Option %s takes a whole number from %u to %u, not \"%s\"\n", name, low, high,
                       escapedText(text).c_str());
         return false;

@@ -1,6 +1,6 @@
 // What the readers of the editors' forms (Aseprite sheet data and tileset
-// animations) share: the frames a direction plays, the sheet name taken from
-// the image's file name, and strict whole numbers.
+// animations) share: the frames a direction plays and the sheet name taken
+// from the image's file name.
 #pragma once
 
 #include "spriteformat.h"
@@ -26,7 +26,3 @@ void storeDirection(SpriteFile& sprite, int direction, const std::vector<PlayedF
 // sheet. False after a message naming inputName when the name is empty or
 // does not fit the name field.
 bool storeSheetName(SpriteFile& sprite, const char* inputName, const std::string& imagePath);
-
-// Reads text as a whole decimal number, an optional "-" and digits and
-// nothing else; false for anything else and beyond the 64-bit range.
-bool parseWholeNumber(const char* text, int64_t& value);

@@ -6,6 +6,7 @@
 #include "sheetcells.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
+#include "wholenumber.h"
 
 #include <algorithm>
 #include <string>
