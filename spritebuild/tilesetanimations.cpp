@@ -65,6 +65,14 @@ bool hasNoGaps(mxml_node_t* tileset, const char* inputName)
     return true;
 }
 
+mxml_node_t* childNamed(mxml_node_t* element, const char* name)
+{
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child))
+        if (isElementNamed(child, name))
+            return child;
+    return nullptr;
+}
+
 bool readSheet(mxml_node_t* tileset, const char* inputName, TilesetSheet& sheet)
 {
     if (!wholeAttribute(tileset, "tilewidth", 1, sheet.tileWidth) || sheet.tileWidth > INT32_MAX)
@@ -75,10 +83,7 @@ bool readSheet(mxml_node_t* tileset, const char* inputName, TilesetSheet& sheet)
         return reportMissing(inputName, "the tileset's \"tilecount\"", "a whole number");
     if (!hasNoGaps(tileset, inputName))
         return false;
-    mxml_node_t* image = nullptr;
-    for (mxml_node_t* child = mxmlGetFirstChild(tileset); child && !image; child = mxmlGetNextSibling(child))
-        if (isElementNamed(child, "image"))
-            image = child;
+    mxml_node_t* image = childNamed(tileset, "image");
     const char* source = image ? attributeOf(image, "source") : nullptr;
     if (!source || !*source) {
         reportMessage("%s: the tileset has no image of its own; base it on one tileset image in Tiled\n",
@@ -87,14 +92,6 @@ bool readSheet(mxml_node_t* tileset, const char* inputName, TilesetSheet& sheet)
     }
     sheet.image = source;
     return true;
-}
-
-mxml_node_t* childNamed(mxml_node_t* element, const char* name)
-{
-    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child))
-        if (isElementNamed(child, name))
-            return child;
-    return nullptr;
 }
 
 // The direction a tile's "direction" property claims; kNoDirection without
