@@ -50,3 +50,12 @@ OpenResult openRegularFile(const char* path, FileHandle& file, struct stat& info
     }
     return OpenResult::opened;
 }
+
+bool readRestOfFile(std::FILE* file, std::string& text)
+{
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    return !std::ferror(file);
+}

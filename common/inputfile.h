@@ -1,7 +1,11 @@
-// Opening the files that a tool finds named in a listing or a document.
+// Opening the files that a tool finds named in a listing or a document,
+// and reading one to its end.
 #pragma once
 
 #include "filehandle.h"
+
+#include <cstdio>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -25,3 +29,7 @@ OpenResult openRegularDescriptor(const char* path, int& descriptor, struct stat&
 
 // The same for a name relative to an open directory (or AT_FDCWD).
 OpenResult openRegularDescriptorAt(int directory, const char* name, int& descriptor, struct stat& info);
+
+// Appends what is left of file to text, however long it is; false when
+// reading fails (errno says why).
+bool readRestOfFile(std::FILE* file, std::string& text);

@@ -3,6 +3,7 @@
 #include "asepritedata.h"
 #include "description.h"
 #include "diagnostics.h"
+#include "inputfile.h"
 #include "tilesetanimations.h"
 #include "tmxdocument.h"
 
@@ -41,11 +42,7 @@ bool reportReadError(const char* inputPath)
 bool readJson(FILE* input, const char* inputPath, SpriteFile& sprite)
 {
     std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0)
-        text.append(buffer, got);
-    if (std::ferror(input))
+    if (!readRestOfFile(input, text))
         return reportReadError(inputPath);
     return readAsepriteData(text, inputPath, sprite);
 }
