@@ -238,11 +238,7 @@ bool readProjectText(const std::string& path, std::string& text, ReadFile& file)
         reportMessage("%s: the project cannot be opened: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, handle.get())) > 0)
-        text.append(buffer, got);
-    if (std::ferror(handle.get())) {
+    if (!readRestOfFile(handle.get(), text)) {
         reportMessage("%s: the project cannot be opened: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
