@@ -49,7 +49,7 @@ const CommandSpec kCommand = {
     "every rule of its format, or writes an archive's files out under a directory.",
     "  FILE...  the files to inspect; each one's format is told by its magic\n"
     "  ARCHIVE  with --extract, the archive whose files are written\n",
-    0,
+    1,
     {
         {"--json", nullptr, "print one JSON document per file, one to a line"},
         {"--extract", "DIR", "write the files of ARCHIVE under DIR instead"},
@@ -141,8 +141,6 @@ int main(int argc, char** argv)
     ViewOptions options;
     options.json = hasOption(line, "--json");
     const int first = 1;
-    if (first == argc)
-        return usage(program);
 
     bool allWellFormed = true;
     const bool several = argc - first > 1;
