@@ -151,7 +151,7 @@ bool startCommandLine(const CommandSpec& command, int& argc, char**& argv, Comma
         if (command.printShortUsage)
             command.printShortUsage(invoked);
         else
-            reportMessage("%s", usageLine(command, invoked).c_str());
+            refuse(command, invoked);
         return false;
     }
     line.exitStatus = 0;
