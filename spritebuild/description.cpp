@@ -35,12 +35,6 @@ void putBack(DescriptionReader& reader, int c)
     std::ungetc(c, reader.input);
 }
 
-// The white space of scanf in the C locale.
-bool isScanSpace(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // A blank or "\n" in a scan format: any run of white space, or none.
 void skipWhiteSpace(DescriptionReader& reader)
 {
@@ -104,6 +98,11 @@ bool reportReadError(const DescriptionReader& reader)
 }
 
 }  // namespace
+
+bool isScanSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 Scan scanInteger(DescriptionReader& reader, int32_t& value)
 {

@@ -25,6 +25,9 @@ enum class Scan {
     refused,  // the item does not fit the record; the message is printed
 };
 
+// The white space of scanf in the C locale, which every scan skips.
+bool isScanSpace(int c);
+
 // Reads one integer as "%i" does: white space (line ends included) is
 // skipped, then an optional sign and a hexadecimal number after 0x or 0X,
 // an octal number after a leading 0, a decimal one otherwise. "0x" without

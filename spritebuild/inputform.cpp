@@ -21,7 +21,7 @@ InputForm peekInputForm(FILE* input, uint32_t& lineFeeds)
     lineFeeds = 0;
     int c = std::getc(input);
     // The white space of the description's first scan, which skips the same.
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+    while (isScanSpace(c)) {
         lineFeeds += c == '\n' ? 1 : 0;
         c = std::getc(input);
     }
