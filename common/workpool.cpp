@@ -48,10 +48,14 @@ unsigned availableCores()
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
+namespace {
+
 bool jobsFromOption(const CommandLine& line, unsigned& jobs)
 {
     return numberOption(line, kJobsOption.name, 1, 1024, availableCores(), jobs);
 }
+
+}  // namespace
 
 bool checkJobsOption(const CommandLine& line)
 {

@@ -47,13 +47,12 @@ unsigned availableCores();
 inline constexpr CommandOption kJobsOption = {
     "--jobs", "N", "compress on N threads (default: one per core; 1: a single thread)"};
 
-// The worker count --jobs gives: a whole number from 1 to 1024 (more threads
-// than blocks gain nothing, and the bound keeps a typo from asking for
-// millions), the cores this process may run on when it is not given. False
-// after the option's one-line refusal.
-bool jobsFromOption(const CommandLine& line, unsigned& jobs);
+// --jobs takes a whole number from 1 to 1024 (more threads than blocks gain
+// nothing, and the bound keeps a typo from asking for millions); without it
+// a run takes the cores this process may run on.
 
-// For a CommandSpec's checkOptions: jobsFromOption's check alone.
+// For a CommandSpec's checkOptions: false after the option's one-line
+// refusal when its value is no such number.
 bool checkJobsOption(const CommandLine& line);
 // The worker count of a --jobs option that checkJobsOption has passed.
 unsigned jobsOption(const CommandLine& line);
