@@ -1,10 +1,11 @@
-// The shared helpers: word order, zlib blocks, checked output files and
-// directory listings.
+// The shared helpers: word order, whole numbers, zlib blocks, checked
+// output files and directory listings.
 #include "bigendian.h"
 #include "dirlist.h"
 #include "inputfile.h"
 #include "outputfile.h"
 #include "testsupport.h"
+#include "wholenumber.h"
 #include "zblock.h"
 
 #include <algorithm>
@@ -35,6 +36,42 @@ TEST(CommonBigEndian, WordsAreStoredMostSignificantByteFirst)
     toBigEndian(words, 0);
     toBigEndian(words, -3);
     EXPECT_EQ(words[0], 0x01020304u);
+}
+
+// The whole text must be the number: the 64-bit limits themselves are read,
+// one beyond either and anything around the digits are not.
+TEST(CommonWholeNumber, ReadsOnlyTextThatIsAllOneNumber)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int64_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"007", true, 7},
+        {"-42", true, -42},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"16px", false, 0},
+        {"1.0", false, 0},
+        {"0x10", false, 0},
+        {"--1", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t value = 12345;
+        ASSERT_EQ(parseWholeNumber(c.text, value), c.read);
+        EXPECT_EQ(value, c.read ? c.value : 12345);
+    }
 }
 
 TEST(CommonZlibBlock, EmptyInputGivesTheEightByteStreamOfNoData)
