@@ -136,22 +136,13 @@ TEST(MapbakeInfiniteMaps, TheEditorsChunksBecomeOneRectangleInEveryForm)
     }
     // door (-8, -24): 120 / 16 and 40 / 16 pixels from the rectangle's
     // corner; taken to whole tiles first it would stand at column 8.
-    const struct {
-        uint32_t x, y;
-        MapPropertyList properties;
-    } objects[] = {
-        {7, 2, {{"NAME", "door"}, {"TYPE", "exit"}}},
-        {10, 8, {{"gold", "5"}, {"NAME", "chest"}}},
-        {8, 4, {{"NAME", "origin"}}},
-    };
-    ASSERT_EQ(map.objects.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(map.objects[i].x, objects[i].x);
-        EXPECT_EQ(map.objects[i].y, objects[i].y);
-        EXPECT_EQ(map.objects[i].layerIndex, 1u);
-        EXPECT_EQ(mapPropertyList(map, map.objects[i].propertiesRef), objects[i].properties);
-    }
+    expectObjects(map, {
+                           {7, 2, {{"NAME", "door"}, {"TYPE", "exit"}}},
+                           {10, 8, {{"gold", "5"}, {"NAME", "chest"}}},
+                           {8, 4, {{"NAME", "origin"}}},
+                       });
+    for (const MapObject& object : map.objects)
+        EXPECT_EQ(object.layerIndex, 1);
 }
 
 // Maps the editor could write, made small: what the rectangle is, where the
