@@ -48,6 +48,10 @@ WalkOutcome convertBothWays(const TempDir& dir, const std::string& text, const s
 const char kTileset[] = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\">"
                         "<image width=\"64\" height=\"64\"/></tileset>\n";
 
+// A second tileset of 16 tiles, from id 17, for a layer that mixes tilesets.
+const char kSecondTileset[] = "<tileset firstgid=\"17\" name=\"u\" tilewidth=\"16\" tileheight=\"16\">"
+                              "<image width=\"64\" height=\"64\"/></tileset>\n";
+
 // An infinite map with a 16 x 16 tileset of 16 tiles around body.
 std::string infiniteMap(const std::string& body, const std::string& size = "width=\"3\" height=\"2\"")
 {
@@ -310,13 +314,10 @@ TEST(MapbakeInfiniteMaps, ChunksThatCannotBePlacedAreRefusedInOneLine)
 // holds it stands in the document: here the second chunk holds the top row.
 TEST(MapbakeInfiniteMaps, TheFirstTileInRowOrderBindsTheLayer)
 {
-    const std::string secondTileset =
-        "<tileset firstgid=\"17\" name=\"u\" tilewidth=\"16\" tileheight=\"16\">"
-        "<image width=\"64\" height=\"64\"/></tileset>\n";
     TempDir dir;
     const WalkOutcome out = convertBothWays(
         dir,
-        infiniteMap(secondTileset +
+        infiniteMap(kSecondTileset +
                     csvLayer("g", csvChunk("x=\"0\" y=\"1\" width=\"1\" height=\"1\"", "18") +
                                       csvChunk("x=\"0\" y=\"0\" width=\"1\" height=\"1\"", "2"))),
         "row order");
@@ -335,12 +336,10 @@ TEST(MapbakeInfiniteMaps, TheFirstTileInRowOrderBindsTheLayer)
 // widens the rectangle, folds into each part.
 TEST(MapbakeInfiniteMaps, ASplitLayerIsPlacedWholeWithItsCollisionInEveryPart)
 {
-    const std::string second = "<tileset firstgid=\"17\" name=\"u\" tilewidth=\"16\" tileheight=\"16\">"
-                               "<image width=\"64\" height=\"64\"/></tileset>\n";
-    const std::string map =
-        infiniteMap(second + csvLayer("g", csvChunk("x=\"-1\" y=\"0\" width=\"2\" height=\"1\"", "2,19")) +
-                    csvLayer("collision", csvChunk("x=\"0\" y=\"-1\" width=\"1\" height=\"2\"", "0,2")) +
-                    "<objectgroup><object name=\"o\" x=\"0\" y=\"0\"/></objectgroup>\n");
+    const std::string map = infiniteMap(
+        kSecondTileset + csvLayer("g", csvChunk("x=\"-1\" y=\"0\" width=\"2\" height=\"1\"", "2,19")) +
+        csvLayer("collision", csvChunk("x=\"0\" y=\"-1\" width=\"1\" height=\"2\"", "0,2")) +
+        "<objectgroup><object name=\"o\" x=\"0\" y=\"0\"/></objectgroup>\n");
     TempDir dir;
     const WalkOutcome out = convertBothWays(dir, map, "split", true);
     ASSERT_TRUE(out.ok) << out.err;
