@@ -11,6 +11,21 @@
 
 namespace {
 
+// Plays direction of dir's test.spr with the script in the scripted viewer,
+// which must end without a message; the log of presents.
+std::string play(const TempDir& dir, const std::string& direction, const std::string& script)
+{
+    writeText(dir.file("script"), script);
+    RunOptions options;
+    options.environment = {"SDL_VIDEODRIVER=dummy"};
+    options.timeoutSeconds = 20;
+    const RunResult run = runProgram(
+        SCRIPTED_VIEWER, {dir.file("script"), dir.file("log"), dir.file("test.spr"), direction}, options);
+    EXPECT_EQ(run.status, 0) << run.err;  // Escape ended the viewer
+    EXPECT_EQ(run.err, "");
+    return pathExists(dir.file("log")) ? readText(dir.file("log")) : "";
+}
+
 class PoseboxViewer : public testing::Test {
 protected:
     void SetUp() override
@@ -26,20 +41,6 @@ protected:
         sprite.directions[5].frames[1] = SpriteFrame{60, 3, 0, 0};
         sprite.directions[5].frameCount = 2;
         writeSprite(dir.file("test.spr"), sprite);
-    }
-
-    // Plays direction with the script; the log of presents.
-    std::string play(const std::string& direction, const std::string& script)
-    {
-        writeText(dir.file("script"), script);
-        RunOptions options;
-        options.environment = {"SDL_VIDEODRIVER=dummy"};
-        options.timeoutSeconds = 20;
-        const RunResult run = runProgram(
-            SCRIPTED_VIEWER, {dir.file("script"), dir.file("log"), dir.file("test.spr"), direction}, options);
-        EXPECT_EQ(run.status, 0) << run.err;  // Escape ended the viewer
-        EXPECT_EQ(run.err, "");
-        return pathExists(dir.file("log")) ? readText(dir.file("log")) : "";
     }
 
     TempDir dir;
@@ -75,17 +76,17 @@ TEST_F(PoseboxViewer, ShowsEachCellAtItsTimeThroughPausesAndDirectionSwitches)
     const std::string d1 = "test.spr - direction 1 of 4 - 3 frames";
     const std::string d2 = "test.spr - direction 2 of 4 - 1 frame";
     const std::string d5 = "test.spr - direction 5 of 4 - 2 frames";
-    EXPECT_EQ(play("1", script), presents({
-                                     {d1,
-                                      {"1000 80,0 480x480 cell 4", "1100 80,0 480x480 cell 2",
-                                       "1650 80,0 480x480 cell 0", "1680 80,0 480x480 cell 4"}},
-                                     {d2, {"1700 80,0 480x480 cell 3"}},
-                                     {d5, {"1800 80,0 480x480 cell 1", "1840 80,0 480x480 cell 3"}},
-                                     {d2, {"1900 80,0 480x480 cell 3"}},
-                                     {d1,
-                                      {"2000 80,0 480x480 cell 4", "2300 80,0 480x480 cell 2",
-                                       "2350 80,0 480x480 cell 0", "2380 80,0 480x480 cell 4"}},
-                                 }));
+    EXPECT_EQ(play(dir, "1", script), presents({
+                                          {d1,
+                                           {"1000 80,0 480x480 cell 4", "1100 80,0 480x480 cell 2",
+                                            "1650 80,0 480x480 cell 0", "1680 80,0 480x480 cell 4"}},
+                                          {d2, {"1700 80,0 480x480 cell 3"}},
+                                          {d5, {"1800 80,0 480x480 cell 1", "1840 80,0 480x480 cell 3"}},
+                                          {d2, {"1900 80,0 480x480 cell 3"}},
+                                          {d1,
+                                           {"2000 80,0 480x480 cell 4", "2300 80,0 480x480 cell 2",
+                                            "2350 80,0 480x480 cell 0", "2380 80,0 480x480 cell 4"}},
+                                      }));
 }
 
 TEST_F(PoseboxViewer, DirectionKeysGoRoundTheDirectionsWithFrames)
@@ -101,7 +102,7 @@ TEST_F(PoseboxViewer, DirectionKeysGoRoundTheDirectionsWithFrames)
     const auto title = [](int direction, const char* frames) {
         return "test.spr - direction " + std::to_string(direction) + " of 4 - " + frames;
     };
-    EXPECT_EQ(play("0", script),
+    EXPECT_EQ(play(dir, "0", script),
               presents({
                   {title(0, "1 frame"), {"1000 80,0 480x480 cell 1"}},
                   {title(5, "2 frames"), {"1100 80,0 480x480 cell 1", "1140 80,0 480x480 cell 3"}},
@@ -125,7 +126,7 @@ TEST_F(PoseboxViewer, SpriteStaysCentredAtTheLargestWholeZoomThatFitsUntilZoomed
                                "1500 size 640 480\n"  // zoomed by hand: stays 49x
                                "1600 key equals\n"    // 50x
                                "1700 key escape\n";
-    EXPECT_EQ(play("0", script),
+    EXPECT_EQ(play(dir, "0", script),
               presents({{"test.spr - direction 0 of 4 - 1 frame",
                          {"1000 80,0 480x480 cell 1", "1050 0,0 3x3 cell 1", "1100 50,0 200x200 cell 1",
                           "1200 48,0 204x200 cell 1", "1300 50,0 200x200 cell 1", "1400 52,2 196x196 cell 1",
@@ -147,7 +148,7 @@ TEST_F(PoseboxViewer, NothingIsPresentedWhileNothingChanges)
         expected += std::to_string(1000 + change.at) +
                     " test.spr - direction 1 of 4 - 3 frames | 80,0 480x480 cell " +
                     std::to_string(change.cell) + "\n";
-    EXPECT_EQ(play("1", "2010 key space\n3010 key escape\n"), expected);
+    EXPECT_EQ(play(dir, "1", "2010 key space\n3010 key escape\n"), expected);
 }
 
 // Sprites that spritebuild makes from the editors' forms play as their
@@ -203,16 +204,7 @@ TEST(PoseboxEditorForms, SpritesBuiltFromAsepriteDataAndATilesetPlayTheirFirstFr
         const RunResult build =
             runProgram(programPath("spritebuild"), {dir.file(c.input), dir.file("test.spr")});
         ASSERT_EQ(build.status, 0) << build.err;
-        writeText(dir.file("script"), "1235 key escape\n");
-        RunOptions options;
-        options.environment = {"SDL_VIDEODRIVER=dummy"};
-        options.timeoutSeconds = 20;
-        const RunResult run =
-            runProgram(SCRIPTED_VIEWER,
-                       {dir.file("script"), dir.file("log"), dir.file("test.spr"), c.direction}, options);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(pathExists(dir.file("log")) ? readText(dir.file("log")) : "", c.expected);
+        EXPECT_EQ(play(dir, c.direction, "1235 key escape\n"), c.expected);
     }
 }
 
