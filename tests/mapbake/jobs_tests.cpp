@@ -18,7 +18,7 @@ RunResult mapbake(const std::vector<std::string>& args)
     // seeds; the sanitizer build would otherwise add its report to the
     // messages compared.
     RunOptions options;
-    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
+    options.environment = {xmlLeakSuppression()};
     return runProgram(programPath("mapbake"), args, options);
 }
 

@@ -266,7 +266,7 @@ TEST(MapbakeFaults, DeeplyNestedDocumentAndManyProperties)
 TEST(MapbakeFaults, FuzzFoundDocuments)
 {
     RunOptions options;
-    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
+    options.environment = {xmlLeakSuppression()};
     TempDir dir;
     const std::string rejected = sourcePath("tests/mapbake/fixtures/rejected-attribute.tmx");
     RunResult r = mapbake({rejected, dir.file("a.wmap")}, options);

@@ -18,7 +18,7 @@ RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
 {
     options.workingDirectory = dir.path;
     // Mini-XML loses nodes of its own on documents it rejects.
-    options.environment = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp")};
+    options.environment = {xmlLeakSuppression()};
     return runProgram(programPath("spritebuild"), args, options);
 }
 

@@ -37,6 +37,11 @@ std::string sourcePath(const std::string& relative)
     return std::string(source ? source : WIMBEL_SOURCE_DIR) + "/" + relative;
 }
 
+std::string xmlLeakSuppression()
+{
+    return "LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("fuzz/lsan.supp");
+}
+
 namespace {
 
 // When to send a signal to a running program: once a temporary file with

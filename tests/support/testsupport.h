@@ -29,6 +29,11 @@ std::string programPath(const std::string& name);
 // Path below the source tree: $WIMBEL_SOURCE/relative.
 std::string sourcePath(const std::string& relative);
 
+// The NAME=value pair for RunOptions::environment that keeps Mini-XML's own
+// losses on documents it rejects (fuzz/lsan.supp) out of a sanitizer
+// build's leak reports, which would otherwise add to the messages compared.
+std::string xmlLeakSuppression();
+
 // Runs program with args (argv[0] is the program path), capturing both streams.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = RunOptions());
