@@ -17,8 +17,6 @@ RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
                       RunOptions options = RunOptions())
 {
     options.workingDirectory = dir.path;
-    // Mini-XML loses nodes of its own on documents it rejects.
-    options.environment = {xmlLeakSuppression()};
     return runProgram(programPath("spritebuild"), args, options);
 }
 
@@ -213,7 +211,10 @@ void expectRefusals(const std::vector<Refusal>& cases, const std::string& suffix
         TempDir dir;
         writeText(dir.file(input), c.text);
         writeBytes(dir.file("out.spr"), older);
-        const RunResult run = spritebuild(dir, {input, "out.spr"});
+        // Mini-XML loses nodes of its own on documents it rejects.
+        RunOptions options;
+        options.environment = {xmlLeakSuppression()};
+        const RunResult run = spritebuild(dir, {input, "out.spr"}, options);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, input + ": " + c.message + "\n");
         EXPECT_EQ(readBytes(dir.file("out.spr")), older);
