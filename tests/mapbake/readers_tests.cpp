@@ -13,6 +13,9 @@
 
 namespace {
 
+// The map attributes a walk takes unless told others.
+const char kMapAttributes[] = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"";
+
 struct Walk {
     bool ok = false;
     ConverterState state;
@@ -23,10 +26,8 @@ struct Walk {
 // document is read, as mapbake does: both walks must agree in their verdict,
 // their messages and the state they leave. split walks both with
 // --split-mixed-layers.
-std::unique_ptr<Walk>
-walk(const std::string& body,
-     const std::string& mapAttributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"",
-     bool split = false)
+std::unique_ptr<Walk> walk(const std::string& body, const std::string& mapAttributes = kMapAttributes,
+                           bool split = false)
 {
     auto w = std::make_unique<Walk>();
     const std::string text = "<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>";
@@ -349,7 +350,7 @@ TEST(MapbakeReaders, SplitLayerBecomesOneRecordPerTileset)
                               csvLayer("collision", 3, 1, "0,2,0") + csvLayer("collision", 3, 1, "3,0,0") +
                               "<objectgroup><object name=\"o\"/></objectgroup>" +
                               csvLayer("next", 1, 1, "258");
-    auto w = walk(split, "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+    auto w = walk(split, kMapAttributes, true);
     ASSERT_TRUE(w->ok) << w->err;
     const ConverterState& s = w->state;
     EXPECT_EQ(w->err, "in.tmx: warning: layer \"m\" uses 2 tilesets; stored as 2 layers, one per tileset\n");
@@ -366,14 +367,13 @@ TEST(MapbakeReaders, SplitLayerBecomesOneRecordPerTileset)
     // The tiles before compression: split again without a layer after it.
     auto open = walk(kTilesets + csvLayer("m", 3, 1, "257,1,0") + csvLayer("collision", 3, 1, "0,2,0") +
                          csvLayer("collision", 3, 1, "3,0,0"),
-                     "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+                     kMapAttributes, true);
     ASSERT_EQ(open->state.layers.size(), 2u);
     EXPECT_EQ(open->state.layers[0].tiles, (std::vector<uint32_t>{0x20000, 0x10000, 0}));
     EXPECT_EQ(open->state.layers[1].tiles, (std::vector<uint32_t>{0x20000, 0x10000, 0}));
     EXPECT_EQ(open->state.lastLayerParts, 2u);
 
-    auto cells = walk(kTilesets + csvLayer("m", 4, 1, "257,1,300,2"),
-                      "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"", true);
+    auto cells = walk(kTilesets + csvLayer("m", 4, 1, "257,1,300,2"), kMapAttributes, true);
     ASSERT_EQ(cells->state.layers.size(), 2u);
     EXPECT_EQ(cells->state.layers[0].tiles, (std::vector<uint32_t>{0, 0, 0, 1}));
     EXPECT_EQ(cells->state.layers[1].tiles, (std::vector<uint32_t>{0, 0, 43, 0}));
@@ -385,9 +385,8 @@ TEST(MapbakeReaders, SplitLayerBecomesOneRecordPerTileset)
 // may is refused.
 TEST(MapbakeReaders, SplitLayerLimits)
 {
-    const std::string attributes = "orientation=\"orthogonal\" tilewidth=\"32\" tileheight=\"32\"";
     auto single =
-        walk(kTilesets + csvLayer("a", 2, 1, "257,258") + csvLayer("e", 1, 1, "0"), attributes, true);
+        walk(kTilesets + csvLayer("a", 2, 1, "257,258") + csvLayer("e", 1, 1, "0"), kMapAttributes, true);
     ASSERT_TRUE(single->ok);
     EXPECT_EQ(single->err, "");
     ASSERT_EQ(single->state.layers.size(), 2u);
@@ -399,7 +398,7 @@ TEST(MapbakeReaders, SplitLayerLimits)
                              "height=\"64\"/></tileset>"
                              "<tileset firstgid=\"9\" tilewidth=\"32\" tileheight=\"32\"><image width=\"64\" "
                              "height=\"64\"/></tileset>";
-    auto orphan = walk(high + csvLayer("m", 3, 1, "5,9,2"), attributes, true);
+    auto orphan = walk(high + csvLayer("m", 3, 1, "5,9,2"), kMapAttributes, true);
     EXPECT_FALSE(orphan->ok);
     EXPECT_EQ(orphan->err,
               "in.tmx: layer \"m\" has the tile 2, which belongs to no tileset before the layer\n");
@@ -413,7 +412,7 @@ TEST(MapbakeReaders, SplitLayerLimits)
         many += "<tileset firstgid=\"" + std::to_string(i) + "\" tilewidth=\"1\" tileheight=\"1\"/>";
         csv += (i > 1 ? "," : "") + std::to_string(i);
     }
-    auto huge = walk(many + csvLayer("m", count, 1, csv), attributes, true);
+    auto huge = walk(many + csvLayer("m", count, 1, csv), kMapAttributes, true);
     EXPECT_FALSE(huge->ok);
     EXPECT_EQ(huge->err,
               "in.tmx: layer \"m\" uses 23171 tilesets; stored as 23171 layers of 23171 x 1 tiles, "
