@@ -3,6 +3,7 @@
 // with and without "direction" properties, and each refusal with its
 // message, its exit status and the previous output left as it was.
 #include "formatcheck.h"
+#include "spritebuildrun.h"
 #include "spritefilereader.h"
 #include "testsupport.h"
 
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
-                      RunOptions options = RunOptions())
-{
-    options.workingDirectory = dir.path;
-    return runProgram(programPath("spritebuild"), args, options);
-}
 
 struct Frame {
     int time;

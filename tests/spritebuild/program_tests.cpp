@@ -1,6 +1,7 @@
 // spritebuild run as a program: the hero description pinned byte for byte,
 // the command line, refused descriptions and output faults, each with its
 // exact message, its exit status and what is left on disk.
+#include "spritebuildrun.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,6 @@ Bytes heroFile()
     put32(file, 4284, 24);
     put32(file, 4288, 32);
     return file;
-}
-
-RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
-                      RunOptions options = RunOptions())
-{
-    options.workingDirectory = dir.path;
-    return runProgram(programPath("spritebuild"), args, options);
 }
 
 bool hostIsLittleEndian()

@@ -2,6 +2,7 @@
 // never destroy a file, and a file that is no sprite description never
 // passes as one.
 #include "formatcheck.h"
+#include "spritebuildrun.h"
 #include "spritefilereader.h"
 #include "testsupport.h"
 
@@ -13,13 +14,6 @@
 namespace {
 
 const std::string kHero = "hero 24 32\nD\nT 100 0\nT 100 1\nE\nD\nT 70 3\nE\n";
-
-RunResult spritebuild(const TempDir& dir, const std::vector<std::string>& args,
-                      RunOptions options = RunOptions())
-{
-    options.workingDirectory = dir.path;
-    return runProgram(programPath("spritebuild"), args, options);
-}
 
 std::string leftAlone(const std::string& path)
 {
