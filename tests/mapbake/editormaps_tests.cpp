@@ -354,7 +354,7 @@ TEST(MapbakeTemplates, UnusableTemplatesAreRefused)
         writeText(dir.file("map.tmx"),
                   mapWith(std::string(" <objectgroup><object x=\"0\" y=\"0\"/><object ") + c.attribute +
                           "/></objectgroup>\n"));
-        const RunResult r = runProgram(programPath("mapbake"), {dir.file("map.tmx"), dir.file("out.wmap")});
+        const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")});
         EXPECT_EQ(r.status, 255);
         const std::string prefix = dir.file("map.tmx") + ": " + c.message;
         EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
@@ -624,8 +624,7 @@ TEST(MapbakeClassProperties, OverlaysNamelessClassesAndDepth)
     for (const std::string& place : places) {
         SCOPED_TRACE(place.substr(0, 40));
         writeText(dir.file("deeper.tmx"), mapWith(place));
-        const RunResult r =
-            runProgram(programPath("mapbake"), {dir.file("deeper.tmx"), dir.file("deeper.wmap")});
+        const RunResult r = mapbake({dir.file("deeper.tmx"), dir.file("deeper.wmap")});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err,
                   dir.file("deeper.tmx") + ": property \"top\" holds classes nested more than 64 deep\n");

@@ -81,7 +81,7 @@ TEST(MapbakeInfiniteMaps, TheEditorsChunksBecomeOneRectangleInEveryForm)
 {
     TempDir dir;
     const std::string csvInput = editorFixture("infinite-csv.tmx");
-    const RunResult csv = runProgram(programPath("mapbake"), {csvInput, dir.file("csv.wmap")});
+    const RunResult csv = mapbake({csvInput, dir.file("csv.wmap")});
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.err,
               csvInput + ": warning: the map is infinite; stored as the 16 x 12 tiles from column -8, row -4 "
@@ -89,8 +89,7 @@ TEST(MapbakeInfiniteMaps, TheEditorsChunksBecomeOneRectangleInEveryForm)
     const Bytes reference = readBytes(dir.file("csv.wmap"));
     for (const char* form : {"base64", "zlib", "gzip", "zstd", "xml"}) {
         const std::string output = dir.file(std::string(form) + ".wmap");
-        const RunResult r = runProgram(programPath("mapbake"),
-                                       {editorFixture(std::string("infinite-") + form + ".tmx"), output});
+        const RunResult r = mapbake({editorFixture(std::string("infinite-") + form + ".tmx"), output});
         EXPECT_EQ(r.status, 0) << form << ": " << r.err;
         EXPECT_EQ(readBytes(output), reference) << form;
     }

@@ -11,11 +11,6 @@
 
 namespace {
 
-RunResult mapbake(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
-{
-    return runProgram(programPath("mapbake"), args, options);
-}
-
 DecodedMap decode(const Bytes& file)
 {
     return expectWellFormed(file, decodeMapFile);

@@ -1,6 +1,7 @@
-// Running mapbake on a map and reading back what it wrote: the editor-made
-// fixtures, a conversion decoded with the map reader, the warnings a run
-// printed and a table of the objects a map file should hold.
+// Running mapbake on a map and reading back what it wrote: the program
+// itself, the editor-made fixtures, a conversion decoded with the map
+// reader, the warnings a run printed and a table of the objects a map file
+// should hold.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@
 #include "formatcheck.h"
 #include "mapfilereader.h"
 #include "testsupport.h"
+
+inline RunResult mapbake(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
+{
+    return runProgram(programPath("mapbake"), args, options);
+}
 
 // Path of a file the editor wrote, below tests/mapbake/fixtures/editor.
 inline std::string editorFixture(const std::string& name)
@@ -34,7 +40,7 @@ inline Converted convert(const TempDir& dir, const std::string& input,
     std::vector<std::string> args = options;
     args.push_back(input);
     args.push_back(output);
-    c.run = runProgram(programPath("mapbake"), args);
+    c.run = mapbake(args);
     EXPECT_EQ(c.run.status, 0) << input << ": " << c.run.err;
     if (c.run.status != 0)
         return c;

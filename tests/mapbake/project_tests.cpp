@@ -284,16 +284,14 @@ TEST(MapbakeProject, UnusableProjectsAreRefusedInOneLine)
         if (c.text)
             writeText(project, c.text);
         writeText(dir.file("out.wmap"), "");
-        const RunResult r =
-            runProgram(programPath("mapbake"), {"--depfile", dir.file("out.d"), "--project", project,
-                                                dir.file("map.tmx"), dir.file("out.wmap")});
+        const RunResult r = mapbake({"--depfile", dir.file("out.d"), "--project", project,
+                                     dir.file("map.tmx"), dir.file("out.wmap")});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, project + c.message + "\n");
         EXPECT_EQ(readText(dir.file("out.wmap")), "");
         EXPECT_FALSE(pathExists(dir.file("out.d")));
     }
-    const RunResult folder = runProgram(programPath("mapbake"),
-                                        {"--project", dir.path, dir.file("map.tmx"), dir.file("out.wmap")});
+    const RunResult folder = mapbake({"--project", dir.path, dir.file("map.tmx"), dir.file("out.wmap")});
     EXPECT_EQ(folder.status, 255);
     EXPECT_EQ(folder.err, dir.path + ": the project is not a regular file\n");
 

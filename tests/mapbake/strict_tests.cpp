@@ -7,11 +7,6 @@
 
 namespace {
 
-RunResult mapbake(const std::vector<std::string>& args)
-{
-    return runProgram(programPath("mapbake"), args);
-}
-
 // A map with a flipped tile in a group that has a property: two warnings.
 const char kTwoWarnings[] =
     "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\">"
