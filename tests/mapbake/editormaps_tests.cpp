@@ -624,10 +624,7 @@ TEST(MapbakeClassProperties, OverlaysNamelessClassesAndDepth)
     for (const std::string& place : places) {
         SCOPED_TRACE(place.substr(0, 40));
         writeText(dir.file("deeper.tmx"), mapWith(place));
-        const RunResult r = mapbake({dir.file("deeper.tmx"), dir.file("deeper.wmap")});
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err,
-                  dir.file("deeper.tmx") + ": property \"top\" holds classes nested more than 64 deep\n");
-        EXPECT_FALSE(pathExists(dir.file("deeper.wmap")));
+        expectRefused(dir.file("deeper.tmx"), dir.file("deeper.wmap"),
+                      "property \"top\" holds classes nested more than 64 deep");
     }
 }

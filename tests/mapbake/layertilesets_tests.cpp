@@ -319,12 +319,9 @@ TEST(MapbakeCollections, TileCountAndWhatIsLost)
             "<tileset firstgid=\"1\" name=\"c\" tilewidth=\"16\" tileheight=\"16\" " +
                 c.attributes + ">" + c.tiles + "</tileset>" + layers + "</map>\n");
         if (c.status != 0) {
-            const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")});
-            EXPECT_EQ(r.status, c.status);
-            EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has " +
-                                 (c.attributes.empty() ? "2147483647" : "16777217") +
-                                 " tiles, more than the 16777216 a tileset may have\n");
-            EXPECT_FALSE(pathExists(dir.file("out.wmap")));
+            expectRefused(dir.file("map.tmx"), dir.file("out.wmap"),
+                          std::string("tileset 1 has ") + (c.attributes.empty() ? "2147483647" : "16777217") +
+                              " tiles, more than the 16777216 a tileset may have");
             continue;
         }
         const Converted out = convert(dir, dir.file("map.tmx"));
@@ -370,8 +367,5 @@ TEST(MapbakeCollections, EarlyTilesetsWithoutATileSize)
               "tileheight=\"12\">\n<tileset firstgid=\"1\" tileheight=\"8\"><image "
               "width=\"16\" height=\"16\"/></tileset>" +
                   layer + "</map>\n");
-    const RunResult r = mapbake({dir.file("map.tmx"), dir.file("out.wmap")});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, dir.file("map.tmx") + ": tileset 1 has no \"tilewidth\" attribute\n");
-    EXPECT_FALSE(pathExists(dir.file("out.wmap")));
+    expectRefused(dir.file("map.tmx"), dir.file("out.wmap"), "tileset 1 has no \"tilewidth\" attribute");
 }

@@ -49,6 +49,16 @@ inline Converted convert(const TempDir& dir, const std::string& input,
     return c;
 }
 
+// Runs mapbake on input into output, which must be refused with exit
+// status 255 and the one line "<input>: <message>", making no output.
+inline void expectRefused(const std::string& input, const std::string& output, const std::string& message)
+{
+    const RunResult r = mapbake({input, output});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, input + ": " + message + "\n");
+    EXPECT_FALSE(pathExists(output));
+}
+
 // The lines a successful run printed before its closing "N refs" line.
 inline std::string warningsOf(const std::string& err)
 {
