@@ -66,12 +66,7 @@ bool readChunkPlace(const ConverterState& state, mxml_node_t* chunkElement, cons
         reportMapError(state, "%s lies outside the 32-bit range of columns and rows", named.c_str());
         return false;
     }
-    if (!layerSizeFits(width, height)) {
-        reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", named.c_str(),
-                       static_cast<int32_t>(width), static_cast<int32_t>(height));
-        return false;
-    }
-    return true;
+    return checkLayerSize(state, named.c_str(), static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 // Reads the tiles of a chunk whose place is known (content, in the form
@@ -204,14 +199,8 @@ bool readChunkedTiles(ConverterState& state, mxml_node_t* layerElement, const ch
     if (!hasChunks && holdsOwnTiles(data)) {
         int32_t width = 0;
         int32_t height = 0;
-        if (!requireNumber(state, layerElement, "width", what, width) ||
-            !requireNumber(state, layerElement, "height", what, height))
+        if (!readLayerSize(state, layerElement, what, width, height))
             return false;
-        if (!layerSizeFits(width, height)) {
-            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what,
-                           width, height);
-            return false;
-        }
         Chunk chunk;
         chunk.cells = {0, 0, width, height};
         if (!readChunkTiles(state, data, data, what, chunk))

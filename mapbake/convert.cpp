@@ -89,19 +89,8 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     int32_t infinite = 0;
     if (numberAttribute(mapElement, "infinite", infinite) && infinite == 1) {
         state.infinite = true;
-        for (const char* attribute : {"width", "height"}) {
-            int32_t value = 0;
-            if (!numberAttribute(mapElement, attribute, value)) {
-                reportMapError(state, "the map has no \"%s\" attribute", attribute);
-                return false;
-            }
-            (attribute[0] == 'w' ? state.declaredWidth : state.declaredHeight) = value;
-        }
-        if (!layerSizeFits(state.declaredWidth, state.declaredHeight)) {
-            reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", "the map",
-                           state.declaredWidth, state.declaredHeight);
+        if (!readLayerSize(state, mapElement, "the map", state.declaredWidth, state.declaredHeight))
             return false;
-        }
     }
     const char* orientation = attributeOf(mapElement, "orientation");
     if (!orientation) {

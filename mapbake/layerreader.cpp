@@ -13,31 +13,14 @@
 
 namespace {
 
-// The layer's size in tiles, which must fit the format: every tile block
-// inflates to width x height x 4 bytes, a 32-bit length.
-bool readLayerSize(const ConverterState& state, mxml_node_t* layerElement, const char* what, int32_t& width,
-                   int32_t& height, int64_t& tileCount)
-{
-    if (!requireNumber(state, layerElement, "width", what, width) ||
-        !requireNumber(state, layerElement, "height", what, height))
-        return false;
-    if (!layerSizeFits(width, height)) {
-        reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
-                       height);
-        return false;
-    }
-    tileCount = int64_t{width} * height;
-    return true;
-}
-
 // The layer's global tile ids from its data element, or the message that
 // says why there are none.
 bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, const char* what, int32_t width,
-                      int32_t height, int64_t tileCount, std::vector<uint32_t>& tiles)
+                      int32_t height, std::vector<uint32_t>& tiles)
 {
     LayerDataDetail detail;
     const LayerDataResult result =
-        decodeLayerData(layerElement, static_cast<size_t>(tileCount), tiles, detail);
+        decodeLayerData(layerElement, static_cast<size_t>(int64_t{width} * height), tiles, detail);
     if (result == LayerDataResult::ok)
         return true;
     reportLayerDataProblem(state, result, detail, what, width, height);
@@ -315,6 +298,23 @@ bool layerSizeFits(int64_t width, int64_t height)
            (height == 0 || width <= INT32_MAX / 4 / height);
 }
 
+bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height)
+{
+    if (layerSizeFits(width, height))
+        return true;
+    reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
+                   height);
+    return false;
+}
+
+bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
+                   int32_t& height)
+{
+    return requireNumber(state, element, "width", what, width) &&
+           requireNumber(state, element, "height", what, height) &&
+           checkLayerSize(state, what, width, height);
+}
+
 FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
 {
     FlippedTiles flipped;
@@ -384,14 +384,13 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     // the walk ends (its size attributes are the map's declared size).
     int32_t width = 0;
     int32_t height = 0;
-    int64_t tileCount = 0;
     std::vector<uint32_t> tiles;
     std::vector<CellRun> runs;
     if (state.infinite) {
         if (!readChunkedTiles(state, layerElement, what, runs, tiles))
             return false;
-    } else if (!readLayerSize(state, layerElement, what, width, height, tileCount) ||
-               !decodeLayerTiles(state, layerElement, what, width, height, tileCount, tiles)) {
+    } else if (!readLayerSize(state, layerElement, what, width, height) ||
+               !decodeLayerTiles(state, layerElement, what, width, height, tiles)) {
         return false;
     }
     std::vector<CellRun>* chunkRuns = state.infinite ? &runs : nullptr;

@@ -44,6 +44,16 @@ int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles
 // inflates to width x height x 4 bytes, a 32-bit length.
 bool layerSizeFits(int64_t width, int64_t height);
 
+// layerSizeFits for a size read from a document; false after the message
+// "<what> has a size of W x H tiles, which does not fit a map file".
+bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height);
+
+// The size in tiles of a layer, or of the map that gives its layers their
+// size: the element's "width" and "height" attributes, which must fit a
+// layer (checkLayerSize). False after its message.
+bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
+                   int32_t& height);
+
 // The message for a layer data result other than ok: what names the layer
 // (or chunk), width x height its size. Prints nothing for fatal, whose
 // message is out already.
