@@ -213,19 +213,19 @@ void beginConversion(ConverterState& state, const std::string& inputPath)
         recordReadFile(state.filesRead, inputPath, documentInfo);
     // The map file never replaces the project either, and a build tool
     // converts again when it changes.
-    if (state.project)
-        state.filesRead.push_back(state.project->file);
+    if (state.options.project)
+        state.filesRead.push_back(state.options.project->file);
 }
 
 bool finishConversion(ConverterState& state, const char* outputPath)
 {
     // With --strict a conversion that warned is refused before the output
     // is looked at, so whatever stands there stays as it was.
-    if (state.strict && state.warningCount == 1) {
+    if (state.options.strict && state.warningCount == 1) {
         reportMapError(state, "not converted: --strict makes the warning above an error");
         return false;
     }
-    if (state.strict && state.warningCount > 1) {
+    if (state.options.strict && state.warningCount > 1) {
         reportMapError(state, "not converted: --strict makes the %zu warnings above errors",
                        state.warningCount);
         return false;

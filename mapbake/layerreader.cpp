@@ -149,7 +149,7 @@ bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.height = height;
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
-    if ((state.tilesetNames || state.splitMixedLayers) && tilesetIndex >= 0) {
+    if ((state.options.tilesetNames || state.options.splitMixedLayers) && tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
         appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
         if (!tileset.image.empty())
@@ -401,7 +401,7 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const bool collision = isCollisionLayer(layerElement);
     // A layer that may be split keeps its ids as they stand in the map.
     std::vector<uint32_t> global;
-    if (state.splitMixedLayers && !collision)
+    if (state.options.splitMixedLayers && !collision)
         global = tiles;
     if (!bindToTileset(state, what, tiles, tilesetIndex, mixed, found))
         return false;
@@ -412,7 +412,7 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         return true;
     }
     warnOfFlags(state, what, flipped, width, chunkRuns);
-    if (mixed && state.splitMixedLayers) {
+    if (mixed && state.options.splitMixedLayers) {
         std::vector<uint32_t>().swap(tiles);
         if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found))
             return false;

@@ -60,11 +60,11 @@ int main(int argc, char** argv)
     WorkPool workers;
     startWorkPool(workers, jobsOption(line));
     ConverterState state;
-    state.workers = &workers;
-    state.splitMixedLayers = hasOption(line, "--split-mixed-layers");
-    state.tilesetNames = state.splitMixedLayers || hasOption(line, "--tileset-names");
-    state.strict = hasOption(line, "--strict");
-    state.project = projectPath ? &project : nullptr;
+    state.options.workers = &workers;
+    state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
+    state.options.tilesetNames = state.options.splitMixedLayers || hasOption(line, "--tileset-names");
+    state.options.strict = hasOption(line, "--strict");
+    state.options.project = projectPath ? &project : nullptr;
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

@@ -16,17 +16,9 @@
 void initConverterState(ConverterState& state, const std::string& inputPath)
 {
     // The workers and the options belong to the run, not to the document.
-    WorkPool* workers = state.workers;
-    const bool tilesetNames = state.tilesetNames;
-    const bool splitMixedLayers = state.splitMixedLayers;
-    const bool strict = state.strict;
-    const ProjectTypes* project = state.project;
+    const ConversionOptions options = state.options;
     state = ConverterState();
-    state.workers = workers;
-    state.tilesetNames = tilesetNames;
-    state.splitMixedLayers = splitMixedLayers;
-    state.strict = strict;
-    state.project = project;
+    state.options = options;
     state.inputPath = inputPath;
     state.inputDirectory = directoryOf(inputPath);
     state.header[kMagicWord] = kMapMagic;
@@ -173,8 +165,8 @@ bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, Prope
     std::vector<PropertyText> properties;
     if (!collectProperties(state, propertiesElement, properties))
         return false;
-    if (state.project)
-        resolveProperties(*state.project, properties);
+    if (state.options.project)
+        resolveProperties(*state.options.project, properties);
     appendProperties(state, properties, list);
     if (propertiesFitMapFile(state))
         return true;

@@ -119,16 +119,30 @@ inline bool isEmptyRect(const CellRect& r)
 // The smallest rectangle that holds both; an empty one adds nothing.
 CellRect unitedRect(const CellRect& a, const CellRect& b);
 
+// What a run brings to each of its conversions, kept when one begins: its
+// workers and the options of its command line.
+struct ConversionOptions {
+    // The workers that compress the blocks; null compresses on this thread.
+    WorkPool* workers = nullptr;
+    // The custom types of the editor's project (--project); null for none.
+    const ProjectTypes* project = nullptr;
+    // After each layer's name, the name and image of its tileset
+    // (--tileset-names).
+    bool tilesetNames = false;
+    // A layer whose tiles come from several tilesets stored as one layer
+    // per tileset, names included (--split-mixed-layers).
+    bool splitMixedLayers = false;
+    // A conversion that warned writes nothing (--strict).
+    bool strict = false;
+};
+
 // One conversion. Counts are the sizes of the arrays; the header's
 // layerCount word is filled from layers by the writer.
 struct ConverterState {
     std::string inputPath;       // as given on the command line, for messages
     std::string inputDirectory;  // of inputPath, with its final "/"; empty for the current one
     uint32_t header[kHeaderWords] = {};
-    // The workers that compress the blocks; null compresses on this thread.
-    WorkPool* workers = nullptr;
-    // The custom types of the editor's project (--project); null for none.
-    const ProjectTypes* project = nullptr;
+    ConversionOptions options;
     int32_t mapTileWidth = 0;
     int32_t mapTileHeight = 0;
     std::vector<TilesetRecord> tilesets;
@@ -142,11 +156,6 @@ struct ConverterState {
     // became: 1, or one per tileset of a mixed layer that was split. A
     // collision layer folds into each of them.
     size_t lastLayerParts = 0;
-    // Options of the run, kept when a conversion begins: after each layer's
-    // name, the name and image of its tileset; a layer whose tiles come from
-    // several tilesets stored as one layer per tileset (names included).
-    bool tilesetNames = false;
-    bool splitMixedLayers = false;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.
@@ -164,9 +173,6 @@ struct ConverterState {
     CellRect chunkCover;
     int32_t declaredWidth = 0;
     int32_t declaredHeight = 0;
-    // --strict: a conversion that warned writes nothing. Kept across
-    // conversions, like the workers.
-    bool strict = false;
     // The warnings printed for this conversion, counted by reportMapWarning.
     mutable size_t warningCount = 0;
 };

@@ -26,8 +26,8 @@ bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
 // has none.
 template <class Job> std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
 {
-    if (state.workers)
-        return submitJob(*state.workers, std::move(job));
+    if (state.options.workers)
+        return submitJob(*state.options.workers, std::move(job));
     WorkPool onThisThread;
     return submitJob(onThisThread, std::move(job));
 }
@@ -266,7 +266,7 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
     layer.pendingTiles = compressWordsLater(state, std::move(tiles));
     // Without workers the block is made already; taking it now reports a
     // fault where it happened.
-    if (!state.workers || workerCount(*state.workers) == 0)
+    if (!state.options.workers || workerCount(*state.options.workers) == 0)
         return collect(layer.pendingTiles, layer.compressedTiles);
     return layer.pendingTiles.valid();
 }

@@ -99,8 +99,8 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
             return false;
         text.properties = overlaidProperties(std::move(templateProperties), text.properties, nullptr);
     }
-    if (state.project)
-        resolveObjectProperties(*state.project, text.type, text.properties);
+    if (state.options.project)
+        resolveObjectProperties(*state.options.project, text.type, text.properties);
     return true;
 }
 

@@ -134,14 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DocumentHandle root(loadDocumentString(text.c_str()));
     // The options, chosen by the input's length so that every input
     // of the corpus is read with each of them as the fuzzer grows it.
-    const bool tilesetNames = (size & 1) != 0;
-    const bool splitMixedLayers = (size & 2) != 0;
-    const ProjectTypes* project = (size & 8) != 0 ? projectTypes() : nullptr;
+    ConversionOptions options;
+    options.tilesetNames = (size & 1) != 0;
+    options.splitMixedLayers = (size & 2) != 0;
+    options.strict = (size & 4) != 0;
+    options.project = (size & 8) != 0 ? projectTypes() : nullptr;
     ConverterState streamed;
-    streamed.tilesetNames = tilesetNames;
-    streamed.splitMixedLayers = splitMixedLayers;
-    streamed.strict = (size & 4) != 0;
-    streamed.project = project;
+    streamed.options = options;
     MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
@@ -152,9 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!mapElement)
             std::abort();
         ConverterState tree;
-        tree.tilesetNames = tilesetNames;
-        tree.splitMixedLayers = splitMixedLayers;
-        tree.project = project;
+        tree.options = options;
         beginConversion(tree, inputPath());
         const bool treeOk = readMap(tree, mapElement);
         if (treeOk != load.ok || !walkDifference(tree, streamed).empty())
@@ -162,10 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string out = outputPath();
     std::vector<uint8_t> before;
-    if (streamed.strict && !readWholeFile(out.c_str(), before))
+    if (options.strict && !readWholeFile(out.c_str(), before))
         std::abort();
     const bool converted = convertLoaded(streamed, load, inputPath(), out.c_str());
-    if (streamed.strict && streamed.warningCount > 0) {
+    if (options.strict && streamed.warningCount > 0) {
         std::vector<uint8_t> after;
         if (converted || !readWholeFile(out.c_str(), after) || after != before)
             std::abort();

@@ -33,14 +33,14 @@ std::unique_ptr<Walk> walk(const std::string& body, const std::string& mapAttrib
     const std::string text = "<?xml version=\"1.0\"?>\n<map " + mapAttributes + ">" + body + "</map>";
     XmlTree tree = loadXml(text);
     EXPECT_TRUE(tree);
-    w->state.splitMixedLayers = split;
+    w->state.options.splitMixedLayers = split;
     initConverterState(w->state, "in.tmx");
     testing::internal::CaptureStderr();
     w->ok = readMap(w->state, findMapElement(tree.get()));
     w->err = testing::internal::GetCapturedStderr();
 
     ConverterState streamed;
-    streamed.splitMixedLayers = split;
+    streamed.options.splitMixedLayers = split;
     testing::internal::CaptureStderr();
     const MapLoad load = loadAndWalkText(streamed, text.c_str(), "in.tmx");
     const std::string streamedErr = testing::internal::GetCapturedStderr();

@@ -47,7 +47,7 @@ TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
             SCOPED_TRACE(project ? "with the project" : "without a project");
             const std::string text = readText(path);
             ConverterState tree;
-            tree.project = project;
+            tree.options.project = project;
             testing::internal::CaptureStderr();
             XmlTree root = loadXml(text);
             mxml_node_t* mapElement = root ? findMapElement(root.get()) : nullptr;
@@ -59,7 +59,7 @@ TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
             const std::string treeErr = testing::internal::GetCapturedStderr();
 
             ConverterState streamed;
-            streamed.project = project;
+            streamed.options.project = project;
             const int fd = open(path.c_str(), O_RDONLY);
             ASSERT_GE(fd, 0) << path;
             testing::internal::CaptureStderr();

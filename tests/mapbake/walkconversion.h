@@ -35,8 +35,8 @@ inline WalkOutcome convertText(const TempDir& dir, const std::string& text, cons
     WalkOutcome outcome;
     const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
     ConverterState state;
-    state.splitMixedLayers = options.splitMixedLayers;
-    state.tilesetNames = options.tilesetNames;
+    state.options.splitMixedLayers = options.splitMixedLayers;
+    state.options.tilesetNames = options.tilesetNames;
     testing::internal::CaptureStderr();
     if (streamed) {
         MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
