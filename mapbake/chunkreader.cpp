@@ -243,8 +243,6 @@ bool placeChunkedLayers(ConverterState& state)
     // more whole layers are held than the workers compress at once. The
     // cover and the declared size are both checked to fit a layer.
     for (LayerRecord& layer : state.layers) {
-        if (!layer.chunked)
-            continue;
         std::vector<uint32_t> placed(widthOf(cover) * heightOf(cover), 0);
         placeRuns(layer.runs, layer.tiles, 0, cover, placed);
         placeRuns(layer.collisionRuns, layer.collisionTiles, 16, cover, placed);

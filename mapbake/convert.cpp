@@ -42,9 +42,10 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
 {
     // The last layer may have become several records, one per tileset; a
     // layer of an infinite map is final only at the end of the walk.
+    if (state.infinite)
+        return true;
     bool ok = true;
-    for (size_t i = state.layers.size();
-         i > 0 && !state.layers[i - 1].chunked && !layerTilesStarted(state.layers[i - 1]); --i)
+    for (size_t i = state.layers.size(); i > 0 && !layerTilesStarted(state.layers[i - 1]); --i)
         ok = compressLayerTiles(state, state.layers[i - 1]) && ok;
     if (ok)
         return true;

@@ -114,7 +114,7 @@ bool foldCollision(ConverterState& state, const char* what, const std::vector<ui
     // A layer split by tileset became several records, all of one size; a
     // collision layer folds into each of them.
     const size_t first = state.layers.size() - state.lastLayerParts;
-    if (runs && state.layers.back().chunked) {
+    if (runs) {
         for (size_t part = first; part < state.layers.size(); ++part) {
             LayerRecord& target = state.layers[part];
             target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
@@ -233,12 +233,11 @@ bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const cha
 
 // The layers the last layer element became, in an infinite map: each keeps
 // the cells of the element's chunks until the walk ends and places them.
-void markChunked(ConverterState& state, std::vector<CellRun>& runs)
+void keepChunkRuns(ConverterState& state, std::vector<CellRun>& runs)
 {
     if (!state.infinite)
         return;
     for (size_t part = state.layers.size() - state.lastLayerParts; part < state.layers.size(); ++part) {
-        state.layers[part].chunked = true;
         if (part + 1 == state.layers.size())
             state.layers[part].runs.swap(runs);
         else
@@ -416,7 +415,7 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         std::vector<uint32_t>().swap(tiles);
         if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found))
             return false;
-        markChunked(state, runs);
+        keepChunkRuns(state, runs);
         return true;
     }
     if (mixed)
@@ -430,6 +429,6 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     if (!appendLayer(state, layerElement, name, width, height, tilesetIndex, tiles))
         return false;
     state.lastLayerParts = 1;
-    markChunked(state, runs);
+    keepChunkRuns(state, runs);
     return true;
 }

@@ -58,12 +58,11 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
-    // A layer of an infinite map: until the walk ends, tiles holds only the
-    // cells of its chunks, the cells of runs one after the other, and the
+    // In an infinite map, until the walk ends: tiles holds only the cells
+    // of the layer's chunks, the cells of runs one after the other, and the
     // collision layers folded into it are kept beside them; the tiles are
     // placed and handed over for compression once every chunk of the map
     // is known.
-    bool chunked = false;
     std::vector<CellRun> runs;
     std::vector<CellRun> collisionRuns;
     std::vector<uint32_t> collisionTiles;

@@ -63,7 +63,7 @@ inline std::string walkDifference(const ConverterState& a, const ConverterState&
         const LayerRecord& y = b.layers[i];
         if (x.width != y.width || x.height != y.height || x.tilesetIndex != y.tilesetIndex ||
             x.tiles != y.tiles || x.compressedTiles != y.compressedTiles ||
-            !sameList(x.properties, y.properties) || x.chunked != y.chunked || !sameRuns(x.runs, y.runs) ||
+            !sameList(x.properties, y.properties) || !sameRuns(x.runs, y.runs) ||
             !sameRuns(x.collisionRuns, y.collisionRuns) || x.collisionTiles != y.collisionTiles)
             return "layer " + std::to_string(i);
     }
