@@ -27,6 +27,22 @@ bool decodeLayerTiles(const ConverterState& state, mxml_node_t* layerElement, co
     return false;
 }
 
+// Refuses a layer with a tile that belongs to no tileset read so far,
+// naming the first such one of global (the ids as the map gives them);
+// true when there is none.
+bool checkTilesHaveTilesets(const ConverterState& state, const char* what,
+                            const std::vector<uint32_t>& global)
+{
+    for (uint32_t value : global) {
+        if (value != 0 && tilesetIndexOf(state, static_cast<int32_t>(value)) < 0) {
+            reportMapError(state, "%s has the tile %u, which belongs to no tileset before the layer", what,
+                           value);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Binds the layer to the tileset of its first non-zero tile and makes its
 // ids local to it; a first tile that belongs to no tileset read so far has
 // no tileset to be local to.
@@ -34,18 +50,9 @@ bool bindToTileset(const ConverterState& state, const char* what, std::vector<ui
                    int32_t& tilesetIndex, bool& mixed, std::vector<int32_t>& found)
 {
     tilesetIndex = normalizeLayer(state, tiles, mixed, &found);
-    if (tilesetIndex >= 0 || mixed)
-        return true;
-    for (uint32_t value : tiles) {
-        if (value != 0) {
-            reportMapError(state,
-                           "%s has the tile %u, which belongs to no tileset before the "
-                           "layer",
-                           what, value);
-            return false;
-        }
-    }
-    return true;
+    // Refused at its first non-zero tile, normalizeLayer left the ids as
+    // they were.
+    return tilesetIndex >= 0 || mixed || checkTilesHaveTilesets(state, what, tiles);
 }
 
 // The tileset as messages name it: tileset "name", or without a name its
@@ -190,15 +197,9 @@ bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const cha
                      std::vector<int32_t> found)
 {
     // A cell of no tileset has no layer to go to.
-    if (std::find(found.begin(), found.end(), -1) != found.end()) {
-        for (uint32_t value : global) {
-            if (value != 0 && tilesetIndexOf(state, static_cast<int32_t>(value)) < 0) {
-                reportMapError(state, "%s has the tile %u, which belongs to no tileset before the layer",
-                               what, value);
-                return false;
-            }
-        }
-    }
+    if (std::find(found.begin(), found.end(), -1) != found.end() &&
+        !checkTilesHaveTilesets(state, what, global))
+        return false;
     // The layers together hold no more tiles than one layer may, so the
     // copies stay within what one large layer takes.
     const size_t parts = found.size();
