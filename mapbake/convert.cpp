@@ -54,24 +54,6 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer)
     return false;
 }
 
-size_t propertyCount(mxml_node_t* propertiesElement)
-{
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child; child = mxmlGetNextSibling(child))
-        count += isElementNamed(child, "property") ? size_t{1} : size_t{0};
-    return count;
-}
-
-size_t elementPropertyCount(mxml_node_t* element)
-{
-    size_t count = 0;
-    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
-        if (isElementNamed(child, "properties"))
-            count += propertyCount(child);
-    }
-    return count;
-}
-
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count)
 {
     if (count == 0)

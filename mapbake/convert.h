@@ -45,13 +45,6 @@ bool finishLastLayer(ConverterState& state, mxml_node_t* nextLayer);
 // generator property and a terminator pair. False after its message.
 bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement);
 
-// How many properties one properties element holds.
-size_t propertyCount(mxml_node_t* propertiesElement);
-
-// How many properties the properties elements of an element (a group, a
-// tile) hold together.
-size_t elementPropertyCount(mxml_node_t* element);
-
 // The warning for a group that holds count properties (none for 0): a map
 // file has no groups to carry them.
 void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElement, size_t count);

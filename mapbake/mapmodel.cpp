@@ -160,6 +160,24 @@ std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
     return under;
 }
 
+size_t propertyCount(mxml_node_t* propertiesElement)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(propertiesElement); child; child = mxmlGetNextSibling(child))
+        count += isElementNamed(child, "property") ? size_t{1} : size_t{0};
+    return count;
+}
+
+size_t elementPropertyCount(mxml_node_t* element)
+{
+    size_t count = 0;
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties"))
+            count += propertyCount(child);
+    }
+    return count;
+}
+
 bool readProperties(ConverterState& state, mxml_node_t* propertiesElement, PropertyList& list)
 {
     std::vector<PropertyText> properties;

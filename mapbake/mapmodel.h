@@ -229,6 +229,13 @@ std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
                                              const std::vector<PropertyText>& over,
                                              const ProjectTypes* types);
 
+// How many properties one properties element holds.
+size_t propertyCount(mxml_node_t* propertiesElement);
+
+// How many properties the properties elements of an element (a group, a
+// tile) hold together.
+size_t elementPropertyCount(mxml_node_t* element);
+
 // collectProperties and appendProperties for one properties element: the
 // refs of its "property" children, from their "name" attribute and their
 // "value" attribute, or, without one, their content as written, class

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bigendian.h"
-#include "convert.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
