@@ -106,6 +106,20 @@ bool readImageSize(ConverterState& state, mxml_node_t* image, const std::string&
     return true;
 }
 
+// Gives the tileset count tiles, each with a fresh, empty property list;
+// false after its message when a tileset may not have that many.
+bool setTileCount(const ConverterState& state, TilesetRecord& tileset, const char* what, int64_t count)
+{
+    if (count > kMaxTilesetTiles) {
+        reportMapError(state, "%s has %lld tiles, more than the %lld a tileset may have", what,
+                       static_cast<long long>(count), static_cast<long long>(kMaxTilesetTiles));
+        return false;
+    }
+    tileset.tileCount = static_cast<int32_t>(count);
+    tileset.tileProperties.assign(static_cast<size_t>(count), PropertyList());
+    return true;
+}
+
 // An image element gives the tileset its tile count and a fresh, empty
 // property list per tile.
 bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
@@ -129,15 +143,9 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
                        tileset.tileHeight);
         return false;
     }
-    const int64_t tileCount = pixels / tileset.tileWidth / tileset.tileHeight;
-    if (tileCount > kMaxTilesetTiles) {
-        reportMapError(state, "%s has %lld tiles, more than the %lld a tileset may have", what,
-                       static_cast<long long>(tileCount), static_cast<long long>(kMaxTilesetTiles));
-        return false;
-    }
     // A second image replaces the tile lists of the first.
-    tileset.tileCount = static_cast<int32_t>(tileCount);
-    tileset.tileProperties.assign(static_cast<size_t>(tileCount), PropertyList());
+    if (!setTileCount(state, tileset, what, pixels / tileset.tileWidth / tileset.tileHeight))
+        return false;
     tileset.image.clear();
     if (const char* source = attributeOf(image, "source"))
         tileset.image =
@@ -185,14 +193,7 @@ bool countCollectionTiles(const ConverterState& state, TilesetRecord& tileset, m
                 count = id == INT32_MAX ? INT32_MAX : id + 1;
         }
     }
-    if (count > kMaxTilesetTiles) {
-        reportMapError(state, "%s has %lld tiles, more than the %lld a tileset may have", what,
-                       static_cast<long long>(count), static_cast<long long>(kMaxTilesetTiles));
-        return false;
-    }
-    tileset.tileCount = count;
-    tileset.tileProperties.assign(static_cast<size_t>(count), PropertyList());
-    return true;
+    return setTileCount(state, tileset, what, count);
 }
 
 // Reads the content of a tileset element, inline in the map or the root of
