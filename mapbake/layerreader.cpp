@@ -295,7 +295,7 @@ bool layerSizeFits(int64_t width, int64_t height)
 {
     // Tested by division, so that no product can overflow.
     return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
-           (height == 0 || width <= INT32_MAX / 4 / height);
+           (height == 0 || width <= kMaxLayerTiles / height);
 }
 
 bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height)

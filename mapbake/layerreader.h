@@ -40,8 +40,8 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
                        std::vector<int32_t>* found = nullptr);
 
-// Whether a layer of width x height tiles fits a map file: its tile block
-// inflates to width x height x 4 bytes, a 32-bit length.
+// Whether a layer of width x height tiles fits a map file: no side
+// negative, at most kMaxLayerTiles tiles.
 bool layerSizeFits(int64_t width, int64_t height);
 
 // layerSizeFits for a size read from a document; false after the message
