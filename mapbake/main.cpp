@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     ConverterState state;
     state.options.workers = &workers;
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
-    state.options.tilesetNames = state.options.splitMixedLayers || hasOption(line, "--tileset-names");
+    state.options.tilesetNames = hasOption(line, "--tileset-names");
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
