@@ -127,18 +127,19 @@ bool expandClass(ProjectTypes& project, Expansion& expansion, size_t index, int 
             const auto known = property.isClass && property.propertyType
                                    ? project.classByName.find(property.propertyType)
                                    : project.classByName.end();
-            const size_t inner = known == project.classByName.end() ? 0 : known->second;
-            if (known != project.classByName.end() && !expandClass(project, expansion, inner, level + 1, top))
+            const bool nested = known != project.classByName.end();
+            const size_t inner = nested ? known->second : 0;
+            if (nested && !expandClass(project, expansion, inner, level + 1, top))
                 return false;
             // Counted before the member's class is copied into it.
-            entries += 1 + (known == project.classByName.end() ? 0 : expansion.entries[inner]);
+            entries += 1 + (nested ? expansion.entries[inner] : 0);
             if (expansion.total + entries > kMaxProjectMembers) {
                 refuseShape(*expansion.path,
                             "its classes hold more than %zu members with those of their nested classes",
                             kMaxProjectMembers);
                 return false;
             }
-            if (known != project.classByName.end()) {
+            if (nested) {
                 depth = std::max(depth, expansion.depth[inner] + 1);
                 property.members = project.classes[inner].defaults;
                 if (value)
