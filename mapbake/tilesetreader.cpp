@@ -30,6 +30,17 @@ std::string currentDirectory()
     return buffer.data();
 }
 
+}  // namespace
+
+std::string imagePathForOutput(const ConverterState& state, const std::string& directory, const char* source)
+{
+    if (source[0] == '/')
+        return source;
+    return relativePath(currentDirectory(), state.options.outputDirectory, resolvePath(directory, source));
+}
+
+namespace {
+
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
 FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width, int64_t& height,
@@ -148,8 +159,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         return false;
     tileset.image.clear();
     if (const char* source = attributeOf(image, "source"))
-        tileset.image =
-            relativePath(currentDirectory(), state.inputDirectory, resolvePath(directory, source));
+        tileset.image = imagePathForOutput(state, directory, source);
     return true;
 }
 
