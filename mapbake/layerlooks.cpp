@@ -63,7 +63,8 @@ bool readLooks(const ConverterState& state, mxml_node_t* element, const char* wh
         !readLookNumber(state, element, what, "offsety", 0, own.offsetY) ||
         !readLookNumber(state, element, what, "opacity", 1, own.opacity) ||
         !readLookNumber(state, element, what, "parallaxx", 1, own.parallaxX) ||
-        !readLookNumber(state, element, what, "parallaxy", 1, own.parallaxY) || !readTint(state, element, what, tint))
+        !readLookNumber(state, element, what, "parallaxy", 1, own.parallaxY) ||
+        !readTint(state, element, what, tint))
         return false;
     const char* visible = attributeOf(element, "visible");
     looks.offsetX = around.offsetX + own.offsetX;
@@ -89,8 +90,8 @@ void appendNumber(ConverterState& state, const char* key, double value, Property
 
 }  // namespace
 
-bool readColor(const ConverterState& state, const char* text, const char* what, const char* role, size_t digits,
-               std::string& color)
+bool readColor(const ConverterState& state, const char* text, const char* what, const char* role,
+               size_t digits, std::string& color)
 {
     std::string hex = text[0] == '#' ? text + 1 : text;
     bool ok = hex.size() == 6 || hex.size() == digits;

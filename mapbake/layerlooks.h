@@ -33,5 +33,5 @@ void appendTilesetCut(ConverterState& state, const TilesetRecord& tileset, Prope
 // "#" and lower-case digits: digits is 6 (RRGGBB) or 8 (AARRGGBB), and a
 // colour of 6 digits where 8 are asked for is opaque. False after the
 // message "<what> has a <role> of "<text>", which is not a colour".
-bool readColor(const ConverterState& state, const char* text, const char* what, const char* role, size_t digits,
-               std::string& color);
+bool readColor(const ConverterState& state, const char* text, const char* what, const char* role,
+               size_t digits, std::string& color);

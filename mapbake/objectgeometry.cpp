@@ -138,11 +138,13 @@ int32_t templateTileset(DetailContext& c, uint32_t& gid)
                 return static_cast<int32_t>(i);
             }
         }
-        reportMapError(c.state, "%s shows a tile of its template's tileset \"%s\", which the map does not use",
+        reportMapError(c.state,
+                       "%s shows a tile of its template's tileset \"%s\", which the map does not use",
                        c.what.c_str(), escapedText(source).c_str());
         return -1;
     }
-    reportMapError(c.state, "%s shows the tile %u of its template, which belongs to no tileset of the template",
+    reportMapError(c.state,
+                   "%s shows the tile %u of its template, which belongs to no tileset of the template",
                    c.what.c_str(), gid);
     return -1;
 }
@@ -156,8 +158,7 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
     mxml_node_t* holder = own ? c.source.element : c.source.fromTemplate;
     const char* text = attributeOf(holder, "gid");
     int64_t value = 0;
-    if (!wideNumberAttribute(holder, "gid", value) || value < 0 ||
-        value > UINT32_MAX) {
+    if (!wideNumberAttribute(holder, "gid", value) || value < 0 || value > UINT32_MAX) {
         reportMapError(c.state, "%s has a \"gid\" of \"%s\", which is not a tile", c.what.c_str(),
                        escapedText(text).c_str());
         return false;
@@ -178,7 +179,8 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
     const TilesetRecord& tileset = c.state.tilesets[static_cast<size_t>(index)];
     const uint32_t local = gid - static_cast<uint32_t>(tileset.firstGid);
     if (local >= static_cast<uint32_t>(tileset.tileCount)) {
-        reportMapError(c.state, "%s shows the tile %u, which no tileset before it holds", c.what.c_str(), gid);
+        reportMapError(c.state, "%s shows the tile %u, which no tileset before it holds", c.what.c_str(),
+                       gid);
         return false;
     }
     int32_t tileWidth = tileset.tileWidth;
@@ -239,7 +241,9 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     mxml_node_t* shape = shapeElementOf(source.element);
     if (!shape && !attributeOf(source.element, "gid"))
         shape = shapeElementOf(source.fromTemplate);
-    const char* shapeName = shape ? mxmlGetElement(shape) : ownOrTemplate(source, "gid") ? "tile" : "rectangle";
+    const char* shapeName = shape                          ? mxmlGetElement(shape)
+                            : ownOrTemplate(source, "gid") ? "tile"
+                                                           : "rectangle";
     std::vector<std::pair<const char*, std::string>> tileEntries;
     std::string points;
     std::string text;
@@ -259,7 +263,8 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     object.yRef = addRef(state, "Y", shortestDecimal(object.detailY).c_str());
     object.properties.indices.push_back(object.yRef);
     append(c, "SHAPE", shapeName);
-    if (isTile || isText || std::strcmp(shapeName, "rectangle") == 0 || std::strcmp(shapeName, "ellipse") == 0) {
+    if (isTile || isText || std::strcmp(shapeName, "rectangle") == 0 ||
+        std::strcmp(shapeName, "ellipse") == 0) {
         append(c, "WIDTH", shortestDecimal(width));
         append(c, "HEIGHT", shortestDecimal(height));
     }
