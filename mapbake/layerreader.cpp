@@ -323,8 +323,8 @@ bool checkLayerSize(const ConverterState& state, const char* what, int32_t width
 bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
                    int32_t& height)
 {
-    return requireNumber(state, element, "width", what, width) &&
-           requireNumber(state, element, "height", what, height) &&
+    return requireNumber(state.inputPath, element, "width", what, width) &&
+           requireNumber(state.inputPath, element, "height", what, height) &&
            checkLayerSize(state, what, width, height);
 }
 

@@ -61,7 +61,7 @@ void append(DetailContext& c, const char* key, const std::string& value)
 bool readDecimal(DetailContext& c, const char* name, double fallback, double& value, bool& present)
 {
     mxml_node_t* holder = attributeOf(c.source.element, name) ? c.source.element : c.source.fromTemplate;
-    return readDecimalAttribute(c.state, holder, name, c.what.c_str(), fallback, value, present);
+    return readDecimalAttribute(c.state.inputPath, holder, name, c.what.c_str(), fallback, value, present);
 }
 
 // "x,y x,y ..." with each number in the shortest form. False after its
