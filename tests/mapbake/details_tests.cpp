@@ -115,6 +115,10 @@ TEST(MapbakeDetails, ObjectFormsCarryTheirGeometry)
         {{"zone.tx", "<?xml version=\"1.0\"?>\n<template>\n <object name=\"zone\" type=\"area\" width=\"64\" "
                      "height=\"48\" rotation=\"90\"><ellipse/></object>\n</template>\n"},
          {"crate.tx", kCrateTemplate},
+         {"crates-second.tx",
+          "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" source=\"other.tsx\"/>\n"
+          " <tileset firstgid=\"3\" source=\"crates.tsx\"/>\n <object name=\"crate\" gid=\"4\"/>\n"
+          "</template>\n"},
          {"crates.tsx",
           "<?xml version=\"1.0\"?>\n<tileset name=\"crates\" tilewidth=\"20\" tileheight=\"10\">"
           "<image source=\"crates.png\" width=\"40\" height=\"10\"/></tileset>\n"}});
@@ -237,6 +241,19 @@ TEST(MapbakeDetails, ObjectFormsCarryTheirGeometry)
          "<object id=\"15\" template=\"crate.tx\" x=\"7\" y=\"8\"/>",
          {{"NAME", "crate"},
           {"ID", "15"},
+          {"X", "7"},
+          {"Y", "8"},
+          {"SHAPE", "tile"},
+          {"WIDTH", "20"},
+          {"HEIGHT", "10"},
+          {"TILE", "1"},
+          {"TILESET", "crates"}}},
+        // Of the template's tilesets, the one with the highest first id
+        // not above the tile's.
+        {"template of a tile of its second tileset",
+         "<object id=\"17\" template=\"crates-second.tx\" x=\"7\" y=\"8\"/>",
+         {{"NAME", "crate"},
+          {"ID", "17"},
           {"X", "7"},
           {"Y", "8"},
           {"SHAPE", "tile"},
