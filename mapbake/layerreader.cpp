@@ -8,7 +8,9 @@
 #include "chunkreader.h"
 #include "diagnostics.h"
 #include "layerdata.h"
+#include "layerlooks.h"
 #include "linetext.h"
+#include "tilesetreader.h"
 #include "tmxelement.h"
 
 namespace {
@@ -114,27 +116,30 @@ void warnOfFlags(const ConverterState& state, const char* what, const FlippedTil
 bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
                    const std::vector<CellRun>* runs)
 {
-    if (state.layers.empty()) {
+    // Image layers and object groups stored as layers hold no tiles to fold
+    // into; the last tile layer is the one before them.
+    const size_t end = state.lastTileLayerEnd;
+    if (end == 0) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
     // A layer split by tileset became several records, all of one size; a
     // collision layer folds into each of them.
-    const size_t first = state.layers.size() - state.lastLayerParts;
+    const size_t first = end - state.lastLayerParts;
     if (runs) {
-        for (size_t part = first; part < state.layers.size(); ++part) {
+        for (size_t part = first; part < end; ++part) {
             LayerRecord& target = state.layers[part];
             target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
             target.collisionTiles.insert(target.collisionTiles.end(), tiles.begin(), tiles.end());
         }
         return true;
     }
-    if (tiles.size() < state.layers.back().tiles.size()) {
+    if (tiles.size() < state.layers[end - 1].tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
-                       state.layers.back().tiles.size());
+                       state.layers[end - 1].tiles.size());
         return false;
     }
-    for (size_t part = first; part < state.layers.size(); ++part) {
+    for (size_t part = first; part < end; ++part) {
         std::vector<uint32_t>& target = state.layers[part].tiles;
         for (size_t i = 0; i < target.size(); ++i)
             target[i] |= tiles[i] << 16;
@@ -162,6 +167,14 @@ bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
         if (!tileset.image.empty())
             appendRef(state, "IMAGE", tileset.image.c_str(), layer.properties);
     }
+    if (state.options.details) {
+        const std::string what = "layer \"" + nameForMessage(layerElement) + "\"";
+        if (!appendLayerLooks(state, layerElement, what.c_str(), layer.properties))
+            return false;
+        if (tilesetIndex >= 0)
+            appendTilesetCut(state, state.tilesets[static_cast<size_t>(tilesetIndex)], layer.properties);
+    }
+    state.lastTileLayerEnd = state.layers.size();
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
             return false;
@@ -247,73 +260,6 @@ void keepChunkRuns(ConverterState& state, std::vector<CellRun>& runs)
 }
 
 }  // namespace
-
-void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
-                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height)
-{
-    switch (result) {
-    case LayerDataResult::ok:
-    case LayerDataResult::fatal:
-        return;
-    case LayerDataResult::noData:
-        reportMapError(state, "%s has no data element", what);
-        return;
-    case LayerDataResult::unknownEncoding:
-        reportMapError(state, "%s has the data encoding \"%s\"; use base64 or csv", what, detail.encoding);
-        return;
-    case LayerDataResult::unknownCompression:
-        reportMapError(state, "%s: Unsupported layer format! Use zlib compressed Base64", what);
-        return;
-    case LayerDataResult::damagedStream:
-        reportMapError(state, "%s has %s data that does not inflate", what, detail.compression);
-        return;
-    case LayerDataResult::compressedCsv:
-        reportMapError(state,
-                       "%s has csv data with %s compression; csv data cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return;
-    case LayerDataResult::compressedTiles:
-        reportMapError(state,
-                       "%s has tile elements with %s compression; tile elements cannot be "
-                       "compressed",
-                       what, detail.compression);
-        return;
-    case LayerDataResult::tooShort:
-        reportMapError(state, "%s has data for fewer than its %d x %d tiles", what, width, height);
-        return;
-    case LayerDataResult::csvValueTooLarge:
-        reportMapError(state, "%s has a csv value above 4294967295", what);
-        return;
-    case LayerDataResult::gidTooLarge:
-        reportMapError(state, "%s has a tile gid above 4294967295", what);
-        return;
-    }
-}
-
-bool layerSizeFits(int64_t width, int64_t height)
-{
-    // Tested by division, so that no product can overflow.
-    return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
-           (height == 0 || width <= kMaxLayerTiles / height);
-}
-
-bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height)
-{
-    if (layerSizeFits(width, height))
-        return true;
-    reportMapError(state, "%s has a size of %d x %d tiles, which does not fit a map file", what, width,
-                   height);
-    return false;
-}
-
-bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
-                   int32_t& height)
-{
-    return requireNumber(state, element, "width", what, width) &&
-           requireNumber(state, element, "height", what, height) &&
-           checkLayerSize(state, what, width, height);
-}
 
 FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
 {
@@ -432,4 +378,54 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     state.lastLayerParts = 1;
     keepChunkRuns(state, runs);
     return true;
+}
+
+size_t appendLayerWithoutTiles(ConverterState& state)
+{
+    state.layers.emplace_back();
+    state.layers.back().holdsNoTiles = true;
+    return state.layers.size() - 1;
+}
+
+bool beginSizelessList(ConverterState& state, mxml_node_t* element, const char* image, LayerRecord& layer)
+{
+    const std::string what = (isElementNamed(element, "imagelayer") ? "image layer \"" : "object group \"") +
+                             nameForMessage(element) + "\"";
+    const char* name = attributeOf(element, "name");
+    appendRef(state, "NAME", name ? name : "", layer.properties);
+    if (image)
+        appendRef(state, "IMAGE", image, layer.properties);
+    return appendLayerLooks(state, element, what.c_str(), layer.properties);
+}
+
+bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer)
+{
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
+            return false;
+    }
+    appendRef(state, nullptr, nullptr, layer.properties);
+    return true;
+}
+
+bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement)
+{
+    if (!state.options.details)
+        return true;
+    std::string image;
+    for (mxml_node_t* child = mxmlGetFirstChild(imageLayerElement); child;
+         child = mxmlGetNextSibling(child)) {
+        const char* source = isElementNamed(child, "image") ? attributeOf(child, "source") : nullptr;
+        if (source && source[0] != '\0')
+            image = imagePathForOutput(state, state.inputDirectory, source);
+    }
+    LayerRecord& layer = state.layers[appendLayerWithoutTiles(state)];
+    if (!beginSizelessList(state, imageLayerElement, image.empty() ? nullptr : image.c_str(), layer))
+        return false;
+    for (const char* repeat : {"repeatx", "repeaty"}) {
+        const char* value = attributeOf(imageLayerElement, repeat);
+        if (value && std::strcmp(value, "1") == 0)
+            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer.properties);
+    }
+    return appendOwnProperties(state, imageLayerElement, layer);
 }

@@ -14,15 +14,29 @@
 #include <mxml.h>
 
 #include "layerdata.h"
+#include "layerlimits.h"
 #include "mapmodel.h"
-
-// Most tiles a layer may have: every tile block inflates to width x height
-// x 4 bytes, a 32-bit length.
-constexpr int64_t kMaxLayerTiles = INT32_MAX / 4;
 
 // Appends one LayerRecord, or folds a collision layer into the last one.
 // False, after its message, on a layer the map file cannot be made from.
 bool readLayer(ConverterState& state, mxml_node_t* layerElement);
+
+// With --details, an image layer as a layer of 0 x 0 tiles: NAME, IMAGE,
+// its looks, REPEATX and REPEATY where set, its own properties. Without
+// it, nothing. False after its message.
+bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement);
+
+// Appends a layer of 0 x 0 tiles for an image layer or an object group,
+// with an empty list, and returns its index.
+size_t appendLayerWithoutTiles(ConverterState& state);
+
+// Begins the list of such a layer with NAME, IMAGE (when image is not
+// null) and the element's looks. False after its message.
+bool beginSizelessList(ConverterState& state, mxml_node_t* element, const char* image, LayerRecord& layer);
+
+// Appends the element's own properties and the terminator to the layer's
+// list. False after its message.
+bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer);
 
 // True for a layer named exactly "collision", which changes the layer
 // before it instead of becoming a layer of its own.
@@ -39,26 +53,6 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 // order first met (-1 for tiles of no tileset).
 int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
                        std::vector<int32_t>* found = nullptr);
-
-// Whether a layer of width x height tiles fits a map file: no side
-// negative, at most kMaxLayerTiles tiles.
-bool layerSizeFits(int64_t width, int64_t height);
-
-// layerSizeFits for a size read from a document; false after the message
-// "<what> has a size of W x H tiles, which does not fit a map file".
-bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height);
-
-// The size in tiles of a layer, or of the map that gives its layers their
-// size: the element's "width" and "height" attributes, which must fit a
-// layer (checkLayerSize). False after its message.
-bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
-                   int32_t& height);
-
-// The message for a layer data result other than ok: what names the layer
-// (or chunk), width x height its size. Prints nothing for fatal, whose
-// message is out already.
-void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
-                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height);
 
 // The editor's flip and rotation flags in the top bits of a tile id:
 // horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal
