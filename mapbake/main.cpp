@@ -28,6 +28,9 @@ const CommandSpec kCommand = {
          "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
         {"--split-mixed-layers", nullptr,
          "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
+        {"--turned-tiles", nullptr,
+         "bake every flipped or rotated form of a tile the map uses into a new tileset image "
+         "beside the map file (OUTPUT-turned-N.png); implies --tileset-names"},
         {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
         {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
@@ -62,7 +65,8 @@ int main(int argc, char** argv)
     ConverterState state;
     state.options.workers = &workers;
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
-    state.options.tilesetNames = hasOption(line, "--tileset-names");
+    state.options.turnedTiles = hasOption(line, "--turned-tiles");
+    state.options.tilesetNames = hasOption(line, "--tileset-names") || state.options.turnedTiles;
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
@@ -72,7 +76,9 @@ int main(int argc, char** argv)
         std::vector<std::string> inputs = {inputPath};
         for (const ReadFile& read : state.filesRead)
             inputs.push_back(read.path);
-        if (!writeDepfile(depfile, outputPath, inputs))
+        std::vector<std::string> targets = {outputPath};
+        targets.insert(targets.end(), state.imagesWritten.begin(), state.imagesWritten.end());
+        if (!writeDepfile(depfile, targets, inputs))
             return -1;
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <mxml.h>
 
 #include "mapformat.h"
+#include "pngimage.h"
 #include "readfile.h"
 #include "workpool.h"
 #include "tmxdocument.h"
@@ -58,6 +59,9 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
+    // The ref of its ("IMAGE", ...) entry, -1 for none: with --turned-tiles
+    // it comes to name the image that holds its tileset's turned forms.
+    int32_t imageRef = -1;
     // In an infinite map, until the walk ends: tiles holds only the cells
     // of the layer's chunks, the cells of runs one after the other, and the
     // collision layers folded into it are kept beside them; the tiles are
@@ -66,6 +70,35 @@ struct LayerRecord {
     std::vector<CellRun> runs;
     std::vector<CellRun> collisionRuns;
     std::vector<uint32_t> collisionTiles;
+};
+
+// An image file as the editor loads it: the path it is opened by (relative
+// to the working folder, or absolute) and the colour it draws as
+// transparent.
+struct ImageSource {
+    std::string path;  // empty when the element names no file
+    bool hasTransparentColor = false;
+    uint8_t transparentColor[3] = {};  // red, green, blue
+};
+
+// A tile image read for turning, or why it cannot be.
+struct TurnSource {
+    bool read = false;
+    std::string problem;  // the reason no form of it can be baked; empty when it can
+    RgbaImage image;      // the pixels, the transparent colour made transparent
+};
+
+// With --turned-tiles, the turned forms of a tileset's tiles that the map
+// uses. A form is a tile id and the flip bits it is drawn with; form k has
+// the id firstId + k.
+struct TurnedForms {
+    TurnSource sheet;  // the tileset's own image; a collection's tiles are in tiles
+    std::map<int32_t, TurnSource> tiles;
+    int32_t columns = 0;                     // of the grid as the editor counts it from the image
+    int32_t imageTiles = 0;                  // ids below this lie wholly inside the image
+    int32_t firstId = 0;                     // the first id whose grid row lies wholly below the image
+    std::vector<uint64_t> forms;             // tile id << 3 | flip bits, in the order first met
+    std::map<uint64_t, uint32_t> formOfKey;  // the index of each in forms
 };
 
 struct TilesetRecord {
@@ -82,6 +115,13 @@ struct TilesetRecord {
     // file.
     std::string image;
     bool collection = false;  // no image of its own: each tile has its own
+    // Read with --turned-tiles: the grid of the image, the image as the
+    // editor loads it, and for a collection each tile's image by id.
+    int32_t spacing = 0;
+    int32_t margin = 0;
+    ImageSource imageSource;
+    std::map<int32_t, ImageSource> tileImages;
+    TurnedForms turned;
     // Tiles of a collection whose ids lie at or beyond tileCount and that
     // have properties, which no tile property table holds; the first of
     // them, and whether a layer bound to the tileset has said so.
@@ -133,6 +173,9 @@ struct ConversionOptions {
     bool splitMixedLayers = false;
     // A conversion that warned writes nothing (--strict).
     bool strict = false;
+    // Every turned form of a tile that the map uses baked into an image of
+    // its own beside the map file (--turned-tiles).
+    bool turnedTiles = false;
 };
 
 // One conversion. Counts are the sizes of the arrays; the header's
@@ -172,6 +215,12 @@ struct ConverterState {
     CellRect chunkCover;
     int32_t declaredWidth = 0;
     int32_t declaredHeight = 0;
+    // A hexagonal map, on which the editor draws the diagonal flag and the
+    // 120-degree flag as rotations.
+    bool hexagonal = false;
+    // The images of turned forms written beside the map file, for the
+    // dependency file.
+    std::vector<std::string> imagesWritten;
     // The warnings printed for this conversion, counted by reportMapWarning.
     mutable size_t warningCount = 0;
 };
@@ -182,6 +231,10 @@ void initConverterState(ConverterState& state, const std::string& inputPath);
 // Adds one ref and returns its index; a missing key or value (null) gives a
 // terminator pair and leaves the pool untouched.
 int32_t addRef(ConverterState& state, const char* key, const char* value);
+
+// Points the value of the ref at index at a new copy of value in the pool;
+// the old value stays in the pool, reached by no ref.
+void setRefValue(ConverterState& state, int32_t index, const char* value);
 
 // addRef, then appends the new index to list. Both texts null ends a list.
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);

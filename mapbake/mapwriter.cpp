@@ -7,6 +7,7 @@
 #include "bigendian.h"
 #include "diagnostics.h"
 #include "outputfile.h"
+#include "turnedtiles.h"
 #include "zblock.h"
 
 namespace {
@@ -54,17 +55,21 @@ bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
 }
 
 // The tile property table of a tileset: per tile the first ref of the
-// tile's list, or emptyListRef for a tile without a list. A layer without a
-// tileset (-1) gets a table of 0 tiles.
+// tile's list, or emptyListRef for a tile without a list; a tileset with
+// turned forms has their ids too, each with its original tile's list. A
+// layer without a tileset (-1) gets a table of 0 tiles.
 std::vector<uint32_t> buildTilePropertyTable(const ConverterState& state, int32_t tilesetIndex)
 {
     std::vector<uint32_t> table;
     if (tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
-        table.reserve(tileset.tileProperties.size());
-        for (const PropertyList& list : tileset.tileProperties)
-            table.push_back(
-                static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef : list.indices.front()));
+        const uint32_t count = turnedTableTileCount(tileset);
+        table.reserve(count);
+        for (uint32_t id = 0; id < count; ++id) {
+            const PropertyList* list = turnedTableList(tileset, id);
+            table.push_back(static_cast<uint32_t>(!list || list->indices.empty() ? state.emptyListRef
+                                                                                 : list->indices.front()));
+        }
     }
     return table;
 }
@@ -73,7 +78,7 @@ uint32_t tileCountOf(const ConverterState& state, int32_t tilesetIndex)
 {
     if (tilesetIndex < 0)
         return 0;
-    return static_cast<uint32_t>(state.tilesets[static_cast<size_t>(tilesetIndex)].tileCount);
+    return turnedTableTileCount(state.tilesets[static_cast<size_t>(tilesetIndex)]);
 }
 
 // Layers that share a tileset carry identical tile property tables, so each
