@@ -57,14 +57,15 @@ RawPng variedImage(uint32_t width, uint32_t height)
 // Pixels as rows of RGBA words, for whole-tile operations.
 using Pixels = std::vector<std::vector<uint32_t>>;
 
-Pixels cut(const Bytes& rgba, uint32_t imageWidth, uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+Pixels cut(const Bytes& rgba, uint32_t imageWidth, uint32_t left, uint32_t top, uint32_t width,
+           uint32_t height)
 {
     Pixels tile(height, std::vector<uint32_t>(width));
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const size_t at = (size_t{top + y} * imageWidth + left + x) * 4;
-            tile[y][x] = uint32_t{rgba[at]} << 24 | uint32_t{rgba[at + 1]} << 16 | uint32_t{rgba[at + 2]} << 8 |
-                         rgba[at + 3];
+            tile[y][x] = uint32_t{rgba[at]} << 24 | uint32_t{rgba[at + 1]} << 16 |
+                         uint32_t{rgba[at + 2]} << 8 | rgba[at + 3];
         }
     }
     return tile;
@@ -92,7 +93,8 @@ Pixels turned(Pixels tile, uint32_t flags)
 Pixels gridTile(const Bytes& rgba, uint32_t imageWidth, const Grid& grid, uint32_t id)
 {
     return cut(rgba, imageWidth, grid.margin + id % grid.columns * (grid.tileWidth + grid.spacing),
-               grid.margin + id / grid.columns * (grid.tileHeight + grid.spacing), grid.tileWidth, grid.tileHeight);
+               grid.margin + id / grid.columns * (grid.tileHeight + grid.spacing), grid.tileWidth,
+               grid.tileHeight);
 }
 
 std::string csvOf(const std::vector<uint32_t>& cells)
@@ -114,7 +116,8 @@ std::string tilesetElement(const Grid& grid, const std::string& image, const std
            "/><tile id=\"1\"><properties><property name=\"kind\" value=\"wall\"/></properties></tile></tileset>";
 }
 
-std::string layerElement(const std::string& name, uint32_t width, uint32_t height, const std::vector<uint32_t>& cells)
+std::string layerElement(const std::string& name, uint32_t width, uint32_t height,
+                         const std::vector<uint32_t>& cells)
 {
     return "<layer name=\"" + name + "\" width=\"" + std::to_string(width) + "\" height=\"" +
            std::to_string(height) + "\"><data encoding=\"csv\">" + csvOf(cells) + "</data></layer>";
@@ -220,7 +223,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
         const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
         const uint32_t lastRow = (c.firstForm + 7) / c.grid.columns;
         ASSERT_EQ(baked.width, c.grid.width());
-        ASSERT_EQ(baked.height, c.grid.margin + lastRow * (c.grid.tileHeight + c.grid.spacing) + c.grid.tileHeight);
+        ASSERT_EQ(baked.height,
+                  c.grid.margin + lastRow * (c.grid.tileHeight + c.grid.spacing) + c.grid.tileHeight);
         EXPECT_EQ(baked.texts.at("Software"), "mapbake");
         const Bytes original = expectedRgba(source);
         Bytes expected(size_t{baked.width} * baked.height * 4, 0);
@@ -235,7 +239,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
                 for (uint32_t x = 0; x < c.grid.tileWidth; ++x) {
                     const size_t at = (size_t{top + y} * baked.width + left + x) * 4;
                     for (int b = 0; b < 4; ++b)
-                        expected[at + static_cast<size_t>(b)] = static_cast<uint8_t>(form[y][x] >> (24 - 8 * b));
+                        expected[at + static_cast<size_t>(b)] =
+                            static_cast<uint8_t>(form[y][x] >> (24 - 8 * b));
                 }
             }
         }
@@ -254,9 +259,9 @@ TEST(MapbakeTurnedTiles, PaletteGreyAndTransparentColourImagesAreBakedAsShown)
     palette.colourType = 3;
     palette.bitDepth = 4;
     for (int i = 0; i < 16; ++i)
-        palette.palette.insert(palette.palette.end(),
-                               {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9),
-                                static_cast<uint8_t>(i * 5)});
+        palette.palette.insert(
+            palette.palette.end(),
+            {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9), static_cast<uint8_t>(i * 5)});
     palette.transparency = {0, 128};
     RawPng grey;
     grey.width = grid.width();
@@ -279,7 +284,8 @@ TEST(MapbakeTurnedTiles, PaletteGreyAndTransparentColourImagesAreBakedAsShown)
         RawPng png;
         std::string trans;
     };
-    const ImageCase cases[] = {{"palette", palette, ""}, {"grey", grey, ""}, {"trans colour", keyed, "ff00ff"}};
+    const ImageCase cases[] = {
+        {"palette", palette, ""}, {"grey", grey, ""}, {"trans colour", keyed, "ff00ff"}};
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -296,8 +302,10 @@ TEST(MapbakeTurnedTiles, PaletteGreyAndTransparentColourImagesAreBakedAsShown)
         }
         const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
         EXPECT_TRUE(std::equal(shown.begin(), shown.end(), baked.pixels.begin()));
-        EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 4), turned(gridTile(shown, grid.width(), grid, 1), kD | kH));
-        EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 5), turned(gridTile(shown, grid.width(), grid, 0), kV));
+        EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 4),
+                  turned(gridTile(shown, grid.width(), grid, 1), kD | kH));
+        EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 5),
+                  turned(gridTile(shown, grid.width(), grid, 0), kV));
     }
 }
 
@@ -323,31 +331,73 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
     const Grid wide{8, 4, 2, 2, 0, 0, 0};
     const Bytes squarePng = buildPng(variedImage(square.width(), square.height()));
     const Bytes widePng = buildPng(variedImage(wide.width(), wide.height()));
-    const std::string one = "1 tile is flipped or rotated; a map file cannot hold that, so it is stored unflipped ";
-    const std::string many = " tiles are flipped or rotated; a map file cannot hold that, so they are stored unflipped ";
+    const std::string one =
+        "1 tile is flipped or rotated; a map file cannot hold that, so it is stored unflipped ";
+    const std::string many =
+        " tiles are flipped or rotated; a map file cannot hold that, so they are stored unflipped ";
     const std::vector<UnbakedCase> cases = {
-        {"diagonal flip of tiles that are not square", wide, "orthogonal", "walls.png", widePng,
-         {2 | kD, 2 | kH, 3 | kD | kV, 2 | kH}, {1, 4, 2, 4},
+        {"diagonal flip of tiles that are not square",
+         wide,
+         "orthogonal",
+         "walls.png",
+         widePng,
+         {2 | kD, 2 | kH, 3 | kD | kV, 2 | kH},
+         {1, 4, 2, 4},
          "2" + many + "(the first at column 0, row 0): its tiles are not square\n"},
-        {"hexagonal rotations", square, "hexagonal", "walls.png", squarePng,
-         {2 | kD, 2 | kRotate120, 2 | kH | kV, 3 | kV}, {1, 1, 4, 5},
+        {"hexagonal rotations",
+         square,
+         "hexagonal",
+         "walls.png",
+         squarePng,
+         {2 | kD, 2 | kRotate120, 2 | kH | kV, 3 | kV},
+         {1, 1, 4, 5},
          "2" + many +
              "(the first at column 0, row 0): a hexagonal map turns it by 60 or 120 degrees, which no tile "
              "of the grid can show\n"},
-        {"tile outside the image", square, "orthogonal", "walls.png", squarePng,
+        {"tile outside the image",
+         square,
+         "orthogonal",
+         "walls.png",
+         squarePng,
          // The tileset counts 4 tiles; tile 4 lies below the image.
-         {5 | kH, 2 | kH}, {4, 4}, "1" + one.substr(1) + "(at column 0, row 0): the tile lies outside its tileset's image\n"},
-        {"image not PNG", square, "orthogonal", "walls.bmp", toBytes("BM not a PNG"),
-         {2 | kH, 0, 3 | kV}, {1, 0, 2},
+         {5 | kH, 2 | kH},
+         {4, 4},
+         "1" + one.substr(1) + "(at column 0, row 0): the tile lies outside its tileset's image\n"},
+        {"image not PNG",
+         square,
+         "orthogonal",
+         "walls.bmp",
+         toBytes("BM not a PNG"),
+         {2 | kH, 0, 3 | kV},
+         {1, 0, 2},
          "2" + many + "(the first at column 0, row 0): only PNG images can be turned\n"},
-        {"image missing", square, "orthogonal", "missing.png", {}, {0, 2 | kH}, {0, 1},
-         "1" + one.substr(1) + "(at column 1, row 0): its image \"missing.png\" cannot be read: No such file or directory\n"},
-        {"damaged image", square, "orthogonal", "walls.png",
-         Bytes(squarePng.begin(), squarePng.begin() + 40), {2 | kH}, {1}, "DAMAGED"},
+        {"image missing",
+         square,
+         "orthogonal",
+         "missing.png",
+         {},
+         {0, 2 | kH},
+         {0, 1},
+         "1" + one.substr(1) +
+             "(at column 1, row 0): its image \"missing.png\" cannot be read: No such file or directory\n"},
+        {"damaged image",
+         square,
+         "orthogonal",
+         "walls.png",
+         Bytes(squarePng.begin(), squarePng.begin() + 40),
+         {2 | kH},
+         {1},
+         "DAMAGED"},
         // The editor draws no 120-degree rotation on a map that is not
         // hexagonal, so the tile is its own.
-        {"120-degree flag off a hexagonal map", square, "orthogonal", "walls.png", squarePng,
-         {2 | kRotate120, 2 | kRotate120 | kH}, {1, 4}, ""},
+        {"120-degree flag off a hexagonal map",
+         square,
+         "orthogonal",
+         "walls.png",
+         squarePng,
+         {2 | kRotate120, 2 | kRotate120 | kH},
+         {1, 4},
+         ""},
     };
     for (const UnbakedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,8 +415,9 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
         EXPECT_EQ(converted.map.layers[0].tiles, c.expectedCells);
         const std::string warnings = warningsOf(converted.run.err);
         if (c.warnings == "DAMAGED") {
-            EXPECT_EQ(warnings.rfind(kFlipWarning + one + "(at column 0, row 0): its image \"walls.png\" cannot be "
-                                                       "read: damaged PNG image (",
+            EXPECT_EQ(warnings.rfind(kFlipWarning + one +
+                                         "(at column 0, row 0): its image \"walls.png\" cannot be "
+                                         "read: damaged PNG image (",
                                      0),
                       0u)
                 << warnings;
@@ -375,8 +426,8 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
         } else {
             EXPECT_EQ(warnings, kFlipWarning + c.warnings);
         }
-        const bool anyBaked = std::any_of(c.expectedCells.begin(), c.expectedCells.end(),
-                                          [](uint32_t id) { return id >= 4; });
+        const bool anyBaked =
+            std::any_of(c.expectedCells.begin(), c.expectedCells.end(), [](uint32_t id) { return id >= 4; });
         EXPECT_EQ(pathExists(dir.file("out-turned-0.png")), anyBaked);
     }
 }
@@ -395,10 +446,11 @@ TEST(MapbakeTurnedTiles, MixedLayersTurnOnlyWhenSplit)
                     layerElement("wall", 4, 1, {2 | kH, 6 | kV, 6 | kV, 1}));
     const Converted plain = convertTurned(dir, document);
     EXPECT_EQ(plain.map.layers[0].tiles, (std::vector<uint32_t>{1, 5, 5, 0}));
-    EXPECT_NE(warningsOf(plain.run.err)
-                  .find("layer \"wall\": 3 tiles are flipped or rotated; a map file cannot hold that, so they "
-                        "are stored unflipped (the first at column 0, row 0): the layer has no tileset\n"),
-              std::string::npos)
+    EXPECT_NE(
+        warningsOf(plain.run.err)
+            .find("layer \"wall\": 3 tiles are flipped or rotated; a map file cannot hold that, so they "
+                  "are stored unflipped (the first at column 0, row 0): the layer has no tileset\n"),
+        std::string::npos)
         << plain.run.err;
     EXPECT_FALSE(pathExists(dir.file("out-turned-0.png")));
 
@@ -408,7 +460,8 @@ TEST(MapbakeTurnedTiles, MixedLayersTurnOnlyWhenSplit)
     EXPECT_EQ(split.map.layers[1].tiles, (std::vector<uint32_t>{0, 4, 4, 0}));
     EXPECT_EQ(mapPropertyList(split.map, split.map.layers[1].propertiesRef),
               (MapPropertyList{{"NAME", "wall"}, {"TILESET", "trees"}, {"IMAGE", "out-turned-1.png"}}));
-    EXPECT_EQ(warningsOf(split.run.err), "map.tmx: warning: layer \"wall\" uses 2 tilesets; stored as 2 layers, one per tileset\n");
+    EXPECT_EQ(warningsOf(split.run.err),
+              "map.tmx: warning: layer \"wall\" uses 2 tilesets; stored as 2 layers, one per tileset\n");
     EXPECT_EQ(unpackWritten(dir.file("out-turned-0.png")).height, 12u);
     EXPECT_EQ(unpackWritten(dir.file("out-turned-1.png")).height, 12u);
 }
@@ -422,24 +475,250 @@ TEST(MapbakeTurnedTiles, LayersShareTheirTilesetsForms)
     const Grid grid;
     TempDir dir;
     writeBytes(dir.file("walls.png"), buildPng(variedImage(grid.width(), grid.height())));
-    const Converted c = convertTurned(
-        dir, mapDocument(tilesetElement(grid, "walls.png") + layerElement("floor", 3, 1, {1, 2, 3}) +
-                         layerElement("wall", 3, 1, {2 | kV, 3 | kH, 2 | kV}) +
-                         layerElement("collision", 3, 1, {1 | kH, 0, 0}) +
-                         layerElement("roof", 3, 1, {3 | kH, 4 | kD, 2 | kV})));
+    const Converted c = convertTurned(dir, mapDocument(tilesetElement(grid, "walls.png") +
+                                                       layerElement("floor", 3, 1, {1, 2, 3}) +
+                                                       layerElement("wall", 3, 1, {2 | kV, 3 | kH, 2 | kV}) +
+                                                       layerElement("collision", 3, 1, {1 | kH, 0, 0}) +
+                                                       layerElement("roof", 3, 1, {3 | kH, 4 | kD, 2 | kV})));
     ASSERT_EQ(c.map.layers.size(), 3u);
     EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(c.map.layers[1].tiles, (std::vector<uint32_t>{4, 5, 4}));
     EXPECT_EQ(c.map.layers[2].tiles, (std::vector<uint32_t>{5, 6, 4}));
     for (const MapLayer& layer : c.map.layers) {
         EXPECT_EQ(layer.tileCount, 7u);
-        EXPECT_EQ(mapPropertyList(c.map, layer.propertiesRef)[2], (std::pair<std::string, std::string>{"IMAGE", "out-turned-0.png"}));
+        EXPECT_EQ(mapPropertyList(c.map, layer.propertiesRef)[2],
+                  (std::pair<std::string, std::string>{"IMAGE", "out-turned-0.png"}));
     }
-    EXPECT_EQ(warningsOf(c.run.err),
-              "map.tmx: warning: layer \"collision\": 1 tile is flipped or rotated; a map file cannot hold that, so "
-              "it is stored unflipped (at column 0, row 0)\n");
+    EXPECT_EQ(
+        warningsOf(c.run.err),
+        "map.tmx: warning: layer \"collision\": 1 tile is flipped or rotated; a map file cannot hold that, so "
+        "it is stored unflipped (at column 0, row 0)\n");
     // Two rows of forms below the two of the image.
     EXPECT_EQ(unpackWritten(dir.file("out-turned-0.png")).height, 16u);
+}
+
+// The map of a tileset walls.png (written into dir) whose layer turns tile 1
+// of it, with body after the layer.
+std::string wallMap(const TempDir& dir, const std::string& body = "", const std::string& image = "walls.png")
+{
+    const Grid grid;
+    if (!pathExists(dir.file(image)))
+        writeBytes(dir.file(image), buildPng(variedImage(grid.width(), grid.height())));
+    return mapDocument(tilesetElement(grid, image) + layerElement("wall", 2, 1, {2 | kH, 2 | kV}) + body);
+}
+
+RunResult mapbakeIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    RunOptions inDir;
+    inDir.workingDirectory = dir.path;
+    return mapbake(args, inDir);
+}
+
+// The same map gives the same bytes, map file and image, run after run and
+// wherever it is converted; a rerun replaces the image it wrote.
+TEST(MapbakeTurnedTiles, SameMapGivesIdenticalBytes)
+{
+    TempDir first;
+    TempDir second;
+    const Converted a = convertTurned(first, wallMap(first));
+    const Bytes image = readBytes(first.file("out-turned-0.png"));
+    const Converted again = convertTurned(first, wallMap(first));
+    const Converted b = convertTurned(second, wallMap(second));
+    EXPECT_EQ(again.file, a.file);
+    EXPECT_EQ(b.file, a.file);
+    EXPECT_EQ(readBytes(first.file("out-turned-0.png")), image);
+    EXPECT_EQ(readBytes(second.file("out-turned-0.png")), image);
+    EXPECT_TRUE(temporaryFilesOf(first.file("out-turned-0.png")).empty());
+}
+
+// A map that is refused writes no image, and what stood there stays.
+TEST(MapbakeTurnedTiles, RefusedMapWritesNoImage)
+{
+    struct RefusedCase {
+        const char* name;
+        std::string body;
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::vector<RefusedCase> cases = {
+        {"a layer refused after the turned one",
+         "<layer name=\"late\" width=\"1\" height=\"1\"/>",
+         {},
+         "map.tmx: layer \"late\" has no data element\n"},
+        {"--strict with a form that cannot be baked",
+         layerElement("wide", 1, 1, {9 | kH}),
+         {"--strict"},
+         "map.tmx: warning: layer \"wide\": 1 tile is flipped or rotated; a map file cannot hold that, so it is "
+         "stored unflipped (at column 0, row 0): the tile lies outside its tileset's image\n"
+         "map.tmx: not converted: --strict makes the warning above an error\n"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeText(dir.file("map.tmx"), wallMap(dir, c.body));
+        std::vector<std::string> args = {"--turned-tiles"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"map.tmx", "out.wmap"});
+        const auto before = filesBelow(dir.path);
+        const RunResult r = mapbakeIn(dir, args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(filesBelow(dir.path), before);
+    }
+}
+
+// An image of the turned forms' name that mapbake did not write, and the
+// tileset's own image, are never replaced; the map is then not converted.
+TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
+{
+    struct TheirsCase {
+        const char* name;
+        Bytes bytes;
+    };
+    RawPng marked = variedImage(2, 2);
+    marked.texts = {{"Software", "GIMP"}};
+    const std::vector<TheirsCase> cases = {
+        {"a PNG of another program", buildPng(marked)},
+        {"a PNG without a mark", buildPng(variedImage(2, 2))},
+        {"not an image", toBytes("notes")},
+    };
+    for (const TheirsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeText(dir.file("map.tmx"), wallMap(dir));
+        writeBytes(dir.file("out-turned-0.png"), c.bytes);
+        const auto before = filesBelow(dir.path);
+        const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err,
+                  "out-turned-0.png exists and is not an image mapbake wrote; it is left alone (remove it "
+                  "first if it is yours)\n");
+        EXPECT_EQ(filesBelow(dir.path), before);
+    }
+    // A map whose tileset image is the name its turned forms would take.
+    TempDir dir;
+    writeText(dir.file("map.tmx"), wallMap(dir, "", "out-turned-0.png"));
+    const auto before = filesBelow(dir.path);
+    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Output out-turned-0.png is the input out-turned-0.png\n");
+    EXPECT_EQ(filesBelow(dir.path), before);
+}
+
+// A rerun that turns a tileset's tiles no longer removes the image an
+// earlier run wrote for it, and only that: an image of the same form of
+// name that mapbake did not write stays, and a run without the option
+// touches none.
+TEST(MapbakeTurnedTiles, StaleImagesAreRemovedWhenMapbakeWroteThem)
+{
+    const Grid grid;
+    TempDir dir;
+    writeBytes(dir.file("walls.png"), buildPng(variedImage(grid.width(), grid.height())));
+    writeBytes(dir.file("trees.png"), buildPng(variedImage(grid.width(), grid.height())));
+    const std::string tilesets =
+        tilesetElement(grid, "walls.png") + tilesetElement(grid, "trees.png", "", "trees", 5);
+    convertTurned(dir, mapDocument(tilesets + layerElement("wall", 1, 1, {2 | kH}) +
+                                   layerElement("tree", 1, 1, {6 | kV})));
+    ASSERT_TRUE(pathExists(dir.file("out-turned-0.png")));
+    ASSERT_TRUE(pathExists(dir.file("out-turned-1.png")));
+    // Left from a run onto the same map file when it had more tilesets.
+    writeBytes(dir.file("out-turned-5.png"), readBytes(dir.file("out-turned-0.png")));
+    writeBytes(dir.file("out-turned-3-12.png"), readBytes(dir.file("out-turned-0.png")));
+    writeBytes(dir.file("out-turned-7.png"), buildPng(variedImage(2, 2)));
+    writeBytes(dir.file("other-turned-2.png"), readBytes(dir.file("out-turned-0.png")));
+    const std::string untouched =
+        mapDocument(tilesets + layerElement("wall", 1, 1, {2}) + layerElement("tree", 1, 1, {6 | kV}));
+    writeText(dir.file("map.tmx"), untouched);
+    const auto beforePlain = filesBelow(dir.path);
+    EXPECT_EQ(mapbakeIn(dir, {"map.tmx", "plain.wmap"}).status, 0);
+    auto afterPlain = filesBelow(dir.path);
+    afterPlain.erase("plain.wmap");
+    EXPECT_EQ(afterPlain, beforePlain);
+
+    convertTurned(dir, untouched);
+    EXPECT_FALSE(pathExists(dir.file("out-turned-0.png")));
+    EXPECT_TRUE(pathExists(dir.file("out-turned-1.png")));
+    EXPECT_FALSE(pathExists(dir.file("out-turned-5.png")));
+    EXPECT_FALSE(pathExists(dir.file("out-turned-3-12.png")));
+    EXPECT_TRUE(pathExists(dir.file("out-turned-7.png")));
+    EXPECT_TRUE(pathExists(dir.file("other-turned-2.png")));
+}
+
+// The dependency file names the map file and every image written as
+// targets, and the images read as prerequisites.
+TEST(MapbakeTurnedTiles, DepfileNamesTheImagesWrittenAndRead)
+{
+    TempDir dir;
+    writeText(dir.file("map.tmx"), wallMap(dir));
+    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "--depfile", "out.d", "map.tmx", "out.wmap"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("out.d")), "out.wmap out-turned-0.png: \\\n  map.tmx \\\n  walls.png\n");
+}
+
+// An infinite map's chunks turn as a whole layer's cells do, and a form
+// that cannot be baked is named by the editor's column and row.
+TEST(MapbakeTurnedTiles, InfiniteMapChunksTurn)
+{
+    const Grid grid;
+    TempDir dir;
+    writeBytes(dir.file("walls.png"), buildPng(variedImage(grid.width(), grid.height())));
+    const std::string chunks = "<chunk x=\"-2\" y=\"0\" width=\"2\" height=\"1\">" + csvOf({2 | kH, 9 | kV}) +
+                               "</chunk>"
+                               "<chunk x=\"4\" y=\"-1\" width=\"1\" height=\"1\">" +
+                               csvOf({3 | kH | kD}) + "</chunk>";
+    const Converted c = convertTurned(
+        dir,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map orientation=\"orthogonal\" width=\"3\" height=\"2\" "
+        "tilewidth=\"4\" tileheight=\"4\" infinite=\"1\">" +
+            tilesetElement(grid, "walls.png") +
+            "<layer name=\"wall\" width=\"3\" height=\"2\"><data "
+            "encoding=\"csv\">" +
+            chunks + "</data></layer></map>\n");
+    ASSERT_EQ(c.map.layers.size(), 1u);
+    // 7 x 2 cells from column -2, row -1: the later chunk's cell is met
+    // first, row by row.
+    std::vector<uint32_t> expected(14, 0);
+    expected[6] = 4;
+    expected[7] = 5;
+    expected[8] = 8;
+    EXPECT_EQ(c.map.layers[0].tiles, expected);
+    EXPECT_NE(
+        c.run.err.find("layer \"wall\": 1 tile is flipped or rotated; a map file cannot hold that, so it is "
+                       "stored unflipped (at column -1, row 0): the tile lies outside its tileset's image\n"),
+        std::string::npos)
+        << c.run.err;
+    EXPECT_TRUE(pathExists(dir.file("out-turned-0.png")));
+}
+
+// A collection of images gets one image per form, named by the form's id
+// (the tile count + k), each its tile's image turned.
+TEST(MapbakeTurnedTiles, CollectionFormsGetAnImageEach)
+{
+    TempDir dir;
+    RawPng tall = variedImage(3, 5);
+    RawPng square = variedImage(4, 4);
+    writeBytes(dir.file("tall.png"), buildPng(tall));
+    writeBytes(dir.file("square.png"), buildPng(square));
+    const std::string tileset =
+        "<tileset firstgid=\"1\" name=\"props\" tilewidth=\"4\" tileheight=\"5\" tilecount=\"2\">"
+        "<tile id=\"0\"><image width=\"3\" height=\"5\" source=\"tall.png\"/></tile>"
+        "<tile id=\"1\"><properties><property name=\"kind\" value=\"box\"/></properties>"
+        "<image width=\"4\" height=\"4\" source=\"square.png\"/></tile></tileset>";
+    const Converted c = convertTurned(
+        dir, mapDocument(tileset + layerElement("props", 4, 1, {1 | kH, 2 | kD | kV, 1 | kD, 1 | kH})));
+    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{2, 3, 0, 2}));
+    EXPECT_NE(warningsOf(c.run.err).find("(at column 2, row 0): its tiles are not square\n"),
+              std::string::npos)
+        << c.run.err;
+    EXPECT_EQ(c.map.layers[0].tileCount, 4u);
+    EXPECT_EQ(c.map.layers[0].tileProperties[3], c.map.layers[0].tileProperties[1]);
+    const UnpackedPng first = unpackWritten(dir.file("out-turned-0-2.png"));
+    const UnpackedPng second = unpackWritten(dir.file("out-turned-0-3.png"));
+    EXPECT_EQ(cut(first.pixels, first.width, 0, 0, first.width, first.height),
+              turned(cut(expectedRgba(tall), 3, 0, 0, 3, 5), kH));
+    EXPECT_EQ(cut(second.pixels, second.width, 0, 0, 4, 4),
+              turned(cut(expectedRgba(square), 4, 0, 0, 4, 4), kD | kV));
+    EXPECT_FALSE(pathExists(dir.file("out-turned-0.png")));
 }
 
 }  // namespace
