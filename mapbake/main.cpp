@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "depfile.h"
 #include "diagnostics.h"
+#include "dirlist.h"
 #include "frozentexts.h"
 #include "mapstream.h"
 #include "projecttypes.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     state.options.tilesetNames = hasOption(line, "--tileset-names") || state.options.turnedTiles;
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
+    state.options.outputDirectory = directoryOf(outputPath);
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

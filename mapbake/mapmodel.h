@@ -110,9 +110,9 @@ struct TilesetRecord {
     int32_t tileCount = 0;
     std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
     std::string name;                          // the tileset's "name"
-    // The path of the tileset's own image relative to the map's folder,
-    // "/"-separated; empty for a collection of images or an image without a
-    // file.
+    // The path of the tileset's own image relative to the output's folder,
+    // "/"-separated, or absolute as the document wrote it; empty for a
+    // collection of images or an image without a file.
     std::string image;
     bool collection = false;  // no image of its own: each tile has its own
     // Read with --turned-tiles: the grid of the image, the image as the
@@ -176,6 +176,10 @@ struct ConversionOptions {
     // Every turned form of a tile that the map uses baked into an image of
     // its own beside the map file (--turned-tiles).
     bool turnedTiles = false;
+    // The folder of the map file to be written, as directoryOf gives it:
+    // image paths are written relative to it, as the editor's exports write
+    // them, so that a game finds the images from where the map file lies.
+    std::string outputDirectory;
 };
 
 // One conversion. Counts are the sizes of the arrays; the header's

@@ -31,6 +31,17 @@ std::string currentDirectory()
     return buffer.data();
 }
 
+}  // namespace
+
+std::string imagePathForOutput(const ConverterState& state, const std::string& directory, const char* source)
+{
+    if (source[0] == '/')
+        return source;
+    return relativePath(currentDirectory(), state.options.outputDirectory, resolvePath(directory, source));
+}
+
+namespace {
+
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
 FileProblem readPngSize(ConverterState& state, const std::string& path, int64_t& width, int64_t& height,
@@ -179,8 +190,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     tileset.image.clear();
     tileset.imageSource = imageSourceOf(image, directory);
     if (const char* source = attributeOf(image, "source"))
-        tileset.image =
-            relativePath(currentDirectory(), state.inputDirectory, resolvePath(directory, source));
+        tileset.image = imagePathForOutput(state, directory, source);
     return true;
 }
 

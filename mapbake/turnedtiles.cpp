@@ -153,13 +153,15 @@ const char* turnProblem(ConverterState& state, TilesetRecord& tileset, int32_t i
 
 // The id of the form of tile id with flips, numbered when first met; null
 // reason when it has one, else why not.
-const char* formOf(ConverterState& state, TilesetRecord& tileset, int32_t id, uint32_t flips, uint32_t& formId)
+const char* formOf(ConverterState& state, TilesetRecord& tileset, int32_t id, uint32_t flips,
+                   uint32_t& formId)
 {
     TurnedForms& turned = tileset.turned;
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(id)) << 3 | flips;
     const auto known = turned.formOfKey.find(key);
     if (known != turned.formOfKey.end()) {
-        formId = static_cast<uint32_t>(int64_t{tileset.collection ? tileset.tileCount : turned.firstId} + known->second);
+        formId = static_cast<uint32_t>(int64_t{tileset.collection ? tileset.tileCount : turned.firstId} +
+                                       known->second);
         return nullptr;
     }
     // The first form of a tileset reads its image and lays out its grid.
@@ -225,8 +227,12 @@ bool bakeSheet(const TilesetRecord& tileset, RgbaImage& baked)
     const uint32_t width = static_cast<uint32_t>(tileset.tileWidth);
     const uint32_t height = static_cast<uint32_t>(tileset.tileHeight);
     const uint32_t margin = static_cast<uint32_t>(tileset.margin);
-    auto left = [&](uint32_t id) { return margin + id % columns * (width + static_cast<uint32_t>(tileset.spacing)); };
-    auto top = [&](uint32_t id) { return margin + id / columns * (height + static_cast<uint32_t>(tileset.spacing)); };
+    auto left = [&](uint32_t id) {
+        return margin + id % columns * (width + static_cast<uint32_t>(tileset.spacing));
+    };
+    auto top = [&](uint32_t id) {
+        return margin + id / columns * (height + static_cast<uint32_t>(tileset.spacing));
+    };
     for (size_t k = 0; k < turned.forms.size(); ++k) {
         const uint32_t tile = static_cast<uint32_t>(turned.forms[k] >> 3);
         const uint32_t flips = static_cast<uint32_t>(turned.forms[k] & 7);
@@ -252,7 +258,8 @@ std::string imageStem(const char* outputPath)
 {
     std::string stem = outputPath;
     const std::string extension = ".wmap";
-    if (stem.size() >= extension.size() && stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+    if (stem.size() >= extension.size() &&
+        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
         stem.resize(stem.size() - extension.size());
     return stem;
 }
@@ -332,7 +339,8 @@ void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uin
             problem = kHexagonalTurn;
         } else {
             TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
-            problem = formOf(state, tileset, static_cast<int32_t>(tiles[cell.index]), flags >> kFlipShift, formId);
+            problem =
+                formOf(state, tileset, static_cast<int32_t>(tiles[cell.index]), flags >> kFlipShift, formId);
         }
         if (problem)
             countUnturned(unturned, problem, cell.index);
