@@ -29,6 +29,9 @@ const CommandSpec kCommand = {
          "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
         {"--split-mixed-layers", nullptr,
          "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
+        {"--details", nullptr,
+         "also every object's shape, every layer's look, image layers and object groups as "
+         "layers, tile animations; implies --tileset-names"},
         {"--turned-tiles", nullptr,
          "bake every flipped or rotated form of a tile the map uses into a new tileset image "
          "beside the map file (OUTPUT-turned-N.png); implies --tileset-names"},
@@ -66,8 +69,10 @@ int main(int argc, char** argv)
     ConverterState state;
     state.options.workers = &workers;
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
+    state.options.details = hasOption(line, "--details");
     state.options.turnedTiles = hasOption(line, "--turned-tiles");
-    state.options.tilesetNames = hasOption(line, "--tileset-names") || state.options.turnedTiles;
+    state.options.tilesetNames =
+        hasOption(line, "--tileset-names") || state.options.details || state.options.turnedTiles;
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
     state.options.outputDirectory = directoryOf(outputPath);

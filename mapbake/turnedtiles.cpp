@@ -126,8 +126,8 @@ const char* turnProblem(ConverterState& state, TilesetRecord& tileset, int32_t i
     TurnedForms& turned = tileset.turned;
     const bool diagonal = (flips & kFlipDiagonal) != 0;
     if (tileset.collection) {
-        const auto source = tileset.tileImages.find(id);
-        if (id < 0 || id >= tileset.tileCount || source == tileset.tileImages.end())
+        const auto source = tileset.turnSources.find(id);
+        if (id < 0 || id >= tileset.tileCount || source == tileset.turnSources.end())
             return kOutsideImage;
         TurnSource& tile = turned.tiles[id];
         readTurnSource(state, source->second, tile);

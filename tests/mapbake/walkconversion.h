@@ -25,6 +25,7 @@ struct WalkOutcome {
 struct WalkOptions {
     bool splitMixedLayers = false;  // --split-mixed-layers
     bool tilesetNames = false;      // --tileset-names
+    bool details = false;           // --details
 };
 
 // Converts text into dir as the input path names it (the text need not be
@@ -36,7 +37,8 @@ inline WalkOutcome convertText(const TempDir& dir, const std::string& text, cons
     const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
     ConverterState state;
     state.options.splitMixedLayers = options.splitMixedLayers;
-    state.options.tilesetNames = options.tilesetNames;
+    state.options.tilesetNames = options.tilesetNames || options.details;
+    state.options.details = options.details;
     testing::internal::CaptureStderr();
     if (streamed) {
         MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
