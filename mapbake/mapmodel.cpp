@@ -50,12 +50,6 @@ int32_t addRef(ConverterState& state, const char* key, const char* value)
     return index;
 }
 
-void setRefValue(ConverterState& state, int32_t index, const char* value)
-{
-    state.refs[static_cast<size_t>(index)].valueOffset = static_cast<uint32_t>(state.poolBytes.size());
-    state.poolBytes.insert(state.poolBytes.end(), value, value + std::strlen(value) + 1);
-}
-
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list)
 {
     list.indices.push_back(addRef(state, key, value));

@@ -284,6 +284,15 @@ struct ConverterState {
     // The images of turned forms written beside the map file, for the
     // dependency file.
     std::vector<std::string> imagesWritten;
+    // Tile objects whose turned forms take their ids after the layers':
+    // the ref of each one's TILE entry and its form.
+    struct ObjectForm {
+        int32_t ref = -1;
+        int32_t tilesetIndex = -1;
+        uint32_t tile = 0;
+        uint32_t flags = 0;
+    };
+    std::vector<ObjectForm> objectForms;
     // The warnings printed for this conversion, counted by reportMapWarning.
     mutable size_t warningCount = 0;
 };
@@ -294,10 +303,6 @@ void initConverterState(ConverterState& state, const std::string& inputPath);
 // Adds one ref and returns its index; a missing key or value (null) gives a
 // terminator pair and leaves the pool untouched.
 int32_t addRef(ConverterState& state, const char* key, const char* value);
-
-// Points the value of the ref at index at a new copy of value in the pool;
-// the old value stays in the pool, reached by no ref.
-void setRefValue(ConverterState& state, int32_t index, const char* value);
 
 // addRef, then appends the new index to list. Both texts null ends a list.
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);

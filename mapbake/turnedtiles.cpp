@@ -318,6 +318,25 @@ void removeStaleImages(const ConverterState& state, const char* outputPath)
     }
 }
 
+// The flags of a tile word that the editor draws: the 120-degree flag only
+// on a hexagonal map.
+uint32_t drawnFlags(const ConverterState& state, uint32_t word)
+{
+    uint32_t flags = word & kTileFlagBits;
+    if (!state.hexagonal)
+        flags &= ~kRotated120Bit;
+    return flags;
+}
+
+// Why drawn flags of a tile cannot become a form whatever the tile: the
+// rotations of a hexagonal map; null when they can.
+const char* flagsProblem(const ConverterState& state, uint32_t flags)
+{
+    if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonal << kFlipShift)))
+        return kHexagonalTurn;
+    return nullptr;
+}
+
 }  // namespace
 
 void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uint32_t>& tiles,
@@ -326,18 +345,12 @@ void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uin
     for (const FlaggedCell& cell : flagged) {
         if ((cell.word & ~kTileFlagBits) == 0)
             continue;  // an empty cell shows nothing to turn
-        uint32_t flags = cell.word & kTileFlagBits;
-        if (!state.hexagonal)
-            flags &= ~kRotated120Bit;
+        const uint32_t flags = drawnFlags(state, cell.word);
         if (flags == 0)
             continue;
-        const char* problem = nullptr;
+        const char* problem = tilesetIndex < 0 ? kNoTileset : flagsProblem(state, flags);
         uint32_t formId = 0;
-        if (tilesetIndex < 0) {
-            problem = kNoTileset;
-        } else if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonal << kFlipShift))) {
-            problem = kHexagonalTurn;
-        } else {
+        if (!problem) {
             TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
             problem =
                 formOf(state, tileset, static_cast<int32_t>(tiles[cell.index]), flags >> kFlipShift, formId);
@@ -347,6 +360,21 @@ void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uin
         else
             tiles[cell.index] = formId;
     }
+}
+
+bool objectFormBakes(ConverterState& state, int32_t tilesetIndex, uint32_t tile, uint32_t flags)
+{
+    flags = drawnFlags(state, flags);
+    if (flags == 0 || tilesetIndex < 0 || flagsProblem(state, flags))
+        return false;
+    TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
+    return !turnProblem(state, tileset, static_cast<int32_t>(tile), flags >> kFlipShift);
+}
+
+void queueObjectForm(ConverterState& state, int32_t ref, int32_t tilesetIndex, uint32_t tile, uint32_t flags)
+{
+    state.objectForms.push_back(
+        ConverterState::ObjectForm{ref, tilesetIndex, tile, drawnFlags(state, flags)});
 }
 
 uint32_t turnedTableTileCount(const TilesetRecord& tileset)
@@ -372,6 +400,14 @@ const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
 
 bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vector<TurnedImage>& images)
 {
+    // Objects meet their forms after every layer; a form the layers
+    // numbered already keeps its id.
+    for (const ConverterState::ObjectForm& object : state.objectForms) {
+        TilesetRecord& tileset = state.tilesets[static_cast<size_t>(object.tilesetIndex)];
+        uint32_t formId = 0;
+        if (!formOf(state, tileset, static_cast<int32_t>(object.tile), object.flags >> kFlipShift, formId))
+            replaceRefValue(state, object.ref, std::to_string(formId));
+    }
     const std::string stem = imageStem(outputPath);
     OutputFormat ours;
     ours.kind = "an image mapbake wrote";
@@ -407,7 +443,7 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
         const std::string imageName = fileNameOf(sheetName) + ".png";
         for (const LayerRecord& layer : state.layers) {
             if (layer.tilesetIndex == static_cast<int32_t>(n) && layer.imageRef >= 0)
-                setRefValue(state, layer.imageRef, imageName.c_str());
+                replaceRefValue(state, layer.imageRef, imageName);
         }
     }
     return true;

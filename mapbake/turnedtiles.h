@@ -44,6 +44,17 @@ struct UnturnedCells {
 void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uint32_t>& tiles,
                     const std::vector<FlaggedCell>& flagged, std::vector<UnturnedCells>& unturned);
 
+// A tile object (with --details) that shows tile of tilesetIndex with flag
+// bits: true when its turned form can be baked, so that its entries carry
+// the form's id as TILE and no FLIP. Reads the tileset's image when it is
+// the first form met.
+bool objectFormBakes(ConverterState& state, int32_t tilesetIndex, uint32_t tile, uint32_t flags);
+
+// Records that the value of the TILE entry at ref is to become the id of
+// that form, which objectFormBakes found can be baked. Objects' forms are
+// numbered after every layer's, in object order, by prepareTurnedImages.
+void queueObjectForm(ConverterState& state, int32_t ref, int32_t tilesetIndex, uint32_t tile, uint32_t flags);
+
 // How many tiles the tile property table of a tileset holds: its tile
 // count, grown to F + the number of forms when it has forms.
 uint32_t turnedTableTileCount(const TilesetRecord& tileset);
@@ -60,7 +71,8 @@ struct TurnedImage {
     std::vector<uint8_t> png;
 };
 
-// After the walk: each tileset's image with its forms baked and encoded,
+// After the walk: the queued tile objects' forms numbered and their TILE
+// entries set, each tileset's image with its forms baked and encoded,
 // the IMAGE entries of the layers bound to such a tileset pointed at their
 // new image, and each image's path checked: none may be a file the
 // conversion read, and an existing file is replaced only when mapbake wrote

@@ -721,4 +721,67 @@ TEST(MapbakeTurnedTiles, CollectionFormsGetAnImageEach)
     EXPECT_FALSE(pathExists(dir.file("out-turned-0.png")));
 }
 
+// The value of key in list, "-" when it has none.
+std::string entryOf(const MapPropertyList& list, const std::string& key)
+{
+    for (const auto& [name, value] : list) {
+        if (name == key)
+            return value;
+    }
+    return "-";
+}
+
+// With --details a turned tile object shows its form: TILE is the form's id
+// and there is no FLIP. Objects meet their forms after every layer, so a
+// form first met by an object is numbered after the layers' forms even
+// when its group stands before a layer; a form a layer met keeps its id.
+TEST(MapbakeTurnedTiles, TileObjectsShareTheLayersForms)
+{
+    const Grid grid;
+    TempDir dir;
+    writeBytes(dir.file("walls.png"), buildPng(variedImage(grid.width(), grid.height())));
+    auto object = [](int id, uint32_t gid) {
+        return "<object id=\"" + std::to_string(id) + "\" gid=\"" + std::to_string(gid) +
+               "\" x=\"0\" y=\"4\" width=\"4\" height=\"4\"/>";
+    };
+    const std::string group = "<objectgroup name=\"things\">" + object(1, 2 | kH) + object(2, 4 | kD) +
+                              object(3, 3) + object(4, 5 | kH) + object(5, 2 | kV) + "</objectgroup>";
+    // The image element says 8 x 12 pixels, so the tileset counts 6 tiles,
+    // but the image holds 4: F is 6, and tile 4 lies outside the image.
+    std::string tileset = tilesetElement(grid, "walls.png");
+    tileset.replace(tileset.find("height=\"8\""), 10, "height=\"12\"");
+    const Converted c = convertTurned(dir,
+                                      mapDocument(tileset + layerElement("floor", 2, 1, {2 | kH, 1}) + group +
+                                                  layerElement("wall", 2, 1, {2 | kH, 3 | kV})),
+                                      {"--details"});
+    EXPECT_EQ(warningsOf(c.run.err), "");
+    ASSERT_EQ(c.map.layers.size(), 3u);
+    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{6, 0}));
+    EXPECT_EQ(c.map.layers[2].tiles, (std::vector<uint32_t>{6, 7}));
+    struct Expected {
+        std::string tile;
+        std::string flip;
+    };
+    // Forms: 6 tile 1 mirrored (floor), 7 tile 2 upside down (wall), then
+    // the objects' own: 8 tile 3 turned, 9 tile 1 upside down. Tile 4
+    // cannot be baked, so that object keeps its flip.
+    const Expected expected[] = {{"6", "-"}, {"8", "-"}, {"2", "-"}, {"4", "h"}, {"9", "-"}};
+    ASSERT_EQ(c.map.objects.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE("object " + std::to_string(i + 1));
+        const MapPropertyList list = mapPropertyList(c.map, c.map.objects[i].propertiesRef);
+        EXPECT_EQ(entryOf(list, "TILE"), expected[i].tile);
+        EXPECT_EQ(entryOf(list, "FLIP"), expected[i].flip);
+        EXPECT_EQ(entryOf(list, "TILESET"), "walls");
+    }
+    for (const MapLayer& layer : {c.map.layers[0], c.map.layers[2]})
+        EXPECT_EQ(layer.tileCount, 10u);
+    const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
+    const Bytes original = expectedRgba(variedImage(grid.width(), grid.height()));
+    EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 8),
+              turned(gridTile(original, grid.width(), grid, 3), kD));
+    EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 9),
+              turned(gridTile(original, grid.width(), grid, 1), kV));
+}
+
 }  // namespace
