@@ -23,16 +23,6 @@ bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
     return writeOutput(output, block.data(), block.size());
 }
 
-// Runs job on the conversion's workers, or at once on this thread when it
-// has none.
-template <class Job> std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
-{
-    if (state.options.workers)
-        return submitJob(*state.options.workers, std::move(job));
-    WorkPool onThisThread;
-    return submitJob(onThisThread, std::move(job));
-}
-
 // Words in file byte order, compressed by a job that owns them.
 std::future<CompressedBlock> compressWordsLater(ConverterState& state, std::vector<uint32_t> words)
 {
@@ -41,17 +31,6 @@ std::future<CompressedBlock> compressWordsLater(ConverterState& state, std::vect
         block.ok = compressWords(words, block.stream);
         return block;
     });
-}
-
-// Waits for a job's block; false when the job ran out of memory or could
-// not be handed over at all.
-bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
-{
-    if (!job.valid())
-        return false;
-    CompressedBlock block = job.get();
-    stream = std::move(block.stream);
-    return block.ok;
 }
 
 // The tile property table of a tileset: per tile the first ref of the
@@ -259,6 +238,15 @@ bool writeSections(ConverterState& state, OutputFile& output, const TableBlocks&
 
 }  // namespace
 
+bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
+{
+    if (!job.valid())
+        return false;
+    CompressedBlock block = job.get();
+    stream = std::move(block.stream);
+    return block.ok;
+}
+
 bool layerTilesStarted(const LayerRecord& layer)
 {
     return layer.pendingTiles.valid() || !layer.compressedTiles.empty();
@@ -276,7 +264,7 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
     return layer.pendingTiles.valid();
 }
 
-bool writeMapFile(ConverterState& state, const char* path)
+bool writeMapFile(ConverterState& state, const char* path, const std::function<bool()>& beforeReplace)
 {
     if (!fitsMapFile(state)) {
         reportTooLargeForMapFile(state);
@@ -293,8 +281,16 @@ bool writeMapFile(ConverterState& state, const char* path)
         reportMapError(state, "not enough memory to compress the map");
         return false;
     }
-    if (!writeSections(state, output, blocks) || !closeOutput(output)) {
+    if (!writeSections(state, output, blocks)) {
         discardOutput(output);
+        reportMessage("Unable to write %s\n", path);
+        return false;
+    }
+    if (beforeReplace && !beforeReplace()) {
+        discardOutput(output);
+        return false;
+    }
+    if (!closeOutput(output)) {
         reportMessage("Unable to write %s\n", path);
         return false;
     }

@@ -429,11 +429,16 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
             RgbaImage baked;
             const bool made = tileset.collection ? bakeCollectionForm(tileset, turned.forms[k], baked)
                                                  : bakeSheet(tileset, baked);
-            std::string why;
-            if (!made || !encodePng(baked, kSoftware, image.png, why)) {
+            if (!made) {
                 reportMapError(state, "not enough memory to make the image %s", image.path.c_str());
                 return false;
             }
+            image.png = compressLater(state, [baked = std::move(baked)]() {
+                CompressedBlock block;
+                std::string why;
+                block.ok = encodePng(baked, kSoftware, block.stream, why);
+                return block;
+            });
             images.push_back(std::move(image));
         }
         if (tileset.collection)
@@ -449,26 +454,34 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
     return true;
 }
 
-bool writeMapWithTurnedImages(ConverterState& state, const char* outputPath,
-                              const std::vector<TurnedImage>& images)
+bool writeMapWithTurnedImages(ConverterState& state, const char* outputPath, std::vector<TurnedImage>& images)
 {
-    // Every image is written and flushed before the map file, so that a
-    // full disk or a write error stops the run while the earlier files all
-    // stand; they take their places once the map file has.
+    // Every image is written and flushed once the map file is written and
+    // before it takes its place, so that a full disk or a write error stops
+    // the run while the earlier files all stand; the images take their
+    // places right after the map file.
     std::deque<OutputFile> outputs;
-    for (const TurnedImage& image : images) {
-        outputs.emplace_back();
-        OutputFile& output = outputs.back();
-        if (!openOutput(output, image.path.c_str())) {
-            reportMessage("Unable to open %s\n", image.path.c_str());
-            return false;
+    const auto writeImages = [&]() {
+        for (TurnedImage& image : images) {
+            std::vector<uint8_t> png;
+            if (!collect(image.png, png)) {
+                reportMapError(state, "not enough memory to make the image %s", image.path.c_str());
+                return false;
+            }
+            outputs.emplace_back();
+            OutputFile& output = outputs.back();
+            if (!openOutput(output, image.path.c_str())) {
+                reportMessage("Unable to open %s\n", image.path.c_str());
+                return false;
+            }
+            if (!writeOutput(output, png.data(), png.size()) || !seekOutput(output, 0, SEEK_CUR)) {
+                reportMessage("Unable to write %s\n", image.path.c_str());
+                return false;
+            }
         }
-        if (!writeOutput(output, image.png.data(), image.png.size()) || !seekOutput(output, 0, SEEK_CUR)) {
-            reportMessage("Unable to write %s\n", image.path.c_str());
-            return false;
-        }
-    }
-    if (!writeMapFile(state, outputPath))
+        return true;
+    };
+    if (!writeMapFile(state, outputPath, writeImages))
         return false;
     for (size_t i = 0; i < images.size(); ++i) {
         if (!closeOutput(outputs[i])) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,11 @@ uint32_t turnedTableTileCount(const TilesetRecord& tileset);
 const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id);
 
 // The images of one conversion's turned forms, made before the map file is
-// written and put in place with it.
+// written and put in place with it. Each is encoded by the conversion's
+// workers while they compress the map file's blocks.
 struct TurnedImage {
     std::string path;  // beside the map file, as messages name it
-    std::vector<uint8_t> png;
+    std::future<CompressedBlock> png;
 };
 
 // After the walk: the queued tile objects' forms numbered and their TILE
@@ -87,4 +89,4 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
 // named as its turned images that this run did not write and that mapbake
 // wrote. False after its message.
 bool writeMapWithTurnedImages(ConverterState& state, const char* outputPath,
-                              const std::vector<TurnedImage>& images);
+                              std::vector<TurnedImage>& images);
