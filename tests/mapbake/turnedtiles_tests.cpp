@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "mapbakerun.h"
 #include "pngfixture.h"
 
@@ -309,6 +311,20 @@ TEST(MapbakeTurnedTiles, PaletteGreyAndTransparentColourImagesAreBakedAsShown)
     }
 }
 
+// A copy of png whose header declares side x side pixels, its CRC made
+// right again: a file that lies about its size.
+Bytes withDeclaredSize(Bytes png, uint32_t side)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(side >> (24 - 8 * i));
+        png[20 + static_cast<size_t>(i)] = static_cast<uint8_t>(side >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
 const char kFlipWarning[] = "map.tmx: warning: layer \"wall\": ";
 
 struct UnbakedCase {
@@ -387,7 +403,17 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
          Bytes(squarePng.begin(), squarePng.begin() + 40),
          {2 | kH},
          {1},
-         "DAMAGED"},
+         "READ:damaged PNG image ("},
+        // A header that claims 100000 x 100000 pixels in a file of a few
+        // hundred bytes is refused before anything is allocated for it.
+        {"image lying about its size",
+         square,
+         "orthogonal",
+         "walls.png",
+         withDeclaredSize(squarePng, 100000),
+         {2 | kH},
+         {1},
+         "READ:image too large (100000 x 100000 pixels)\n"},
         // The editor draws no 120-degree rotation on a map that is not
         // hexagonal, so the tile is its own.
         {"120-degree flag off a hexagonal map",
@@ -414,13 +440,12 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
         ASSERT_EQ(converted.map.layers.size(), 1u);
         EXPECT_EQ(converted.map.layers[0].tiles, c.expectedCells);
         const std::string warnings = warningsOf(converted.run.err);
-        if (c.warnings == "DAMAGED") {
-            EXPECT_EQ(warnings.rfind(kFlipWarning + one +
-                                         "(at column 0, row 0): its image \"walls.png\" cannot be "
-                                         "read: damaged PNG image (",
-                                     0),
-                      0u)
-                << warnings;
+        if (c.warnings.rfind("READ:", 0) == 0) {
+            // The reason of the PNG reader, after the file's name.
+            const std::string start =
+                kFlipWarning + one + "(at column 0, row 0): its image \"walls.png\" cannot be read: ";
+            EXPECT_EQ(warnings.rfind(start + c.warnings.substr(5), 0), 0u) << warnings;
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
         } else if (c.warnings.empty()) {
             EXPECT_EQ(warnings, "");
         } else {
