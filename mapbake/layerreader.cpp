@@ -497,20 +497,22 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     return true;
 }
 
-LayerRecord* appendSizelessLayer(ConverterState& state, mxml_node_t* element, const char* image)
+size_t appendLayerWithoutTiles(ConverterState& state)
+{
+    state.layers.emplace_back();
+    state.layers.back().holdsNoTiles = true;
+    return state.layers.size() - 1;
+}
+
+bool beginSizelessList(ConverterState& state, mxml_node_t* element, const char* image, LayerRecord& layer)
 {
     const std::string what = (isElementNamed(element, "imagelayer") ? "image layer \"" : "object group \"") +
                              nameForMessage(element) + "\"";
-    state.layers.emplace_back();
-    LayerRecord& layer = state.layers.back();
-    layer.holdsNoTiles = true;
     const char* name = attributeOf(element, "name");
     appendRef(state, "NAME", name ? name : "", layer.properties);
     if (image)
         appendRef(state, "IMAGE", image, layer.properties);
-    if (!appendLayerLooks(state, element, what.c_str(), layer.properties))
-        return nullptr;
-    return &layer;
+    return appendLayerLooks(state, element, what.c_str(), layer.properties);
 }
 
 bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer)
@@ -534,14 +536,13 @@ bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement)
         if (source && source[0] != '\0')
             image = imagePathForOutput(state, state.inputDirectory, source);
     }
-    LayerRecord* layer =
-        appendSizelessLayer(state, imageLayerElement, image.empty() ? nullptr : image.c_str());
-    if (!layer)
+    LayerRecord& layer = state.layers[appendLayerWithoutTiles(state)];
+    if (!beginSizelessList(state, imageLayerElement, image.empty() ? nullptr : image.c_str(), layer))
         return false;
     for (const char* repeat : {"repeatx", "repeaty"}) {
         const char* value = attributeOf(imageLayerElement, repeat);
         if (value && std::strcmp(value, "1") == 0)
-            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer->properties);
+            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer.properties);
     }
-    return appendOwnProperties(state, imageLayerElement, *layer);
+    return appendOwnProperties(state, imageLayerElement, layer);
 }

@@ -400,3 +400,9 @@ void reportTooLargeForMapFile(const ConverterState& state);
 // message "<what> has no "<attribute>" attribute" when it is missing.
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
                    int32_t& value);
+
+// Reads a decimal attribute (a position, size, angle or factor) into value,
+// fallback when it is missing; present tells which. False after the
+// message "<what> has a "<attribute>" of "<text>", which is not a number".
+bool readDecimalAttribute(const ConverterState& state, mxml_node_t* element, const char* attribute,
+                          const char* what, double fallback, double& value, bool& present);

@@ -11,6 +11,7 @@
 #include "tmxdocument.h"
 #include "tmxelement.h"
 #include "turnedtiles.h"
+#include "wholenumber.h"
 
 namespace {
 
@@ -64,16 +65,8 @@ void append(DetailContext& c, const char* key, const std::string& value)
 // template's); fallback when neither has one. False after its message.
 bool readDecimal(DetailContext& c, const char* name, double fallback, double& value, bool& present)
 {
-    const char* text = ownOrTemplate(c.source, name);
-    present = text != nullptr;
-    value = fallback;
-    if (!text)
-        return true;
-    if (parseDecimal(text, value))
-        return true;
-    reportMapError(c.state, "%s has a \"%s\" of \"%s\", which is not a number", c.what.c_str(), name,
-                   escapedText(text).c_str());
-    return false;
+    mxml_node_t* holder = attributeOf(c.source.element, name) ? c.source.element : c.source.fromTemplate;
+    return readDecimalAttribute(c.state, holder, name, c.what.c_str(), fallback, value, present);
 }
 
 // "x,y x,y ..." with each number in the shortest form. False after its
@@ -163,7 +156,7 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
     mxml_node_t* holder = own ? c.source.element : c.source.fromTemplate;
     const char* text = attributeOf(holder, "gid");
     int64_t value = 0;
-    if (!wideNumberAttribute(holder, "gid", value) || value < 0 || value > UINT32_MAX) {
+    if (!parseWholeNumber(text, value) || value < 0 || value > UINT32_MAX) {
         reportMapError(c.state, "%s has a \"gid\" of \"%s\", which is not a tile", c.what.c_str(),
                        escapedText(text).c_str());
         return false;
@@ -230,12 +223,12 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     bool present = false;
     if (const char* id = attributeOf(source.element, "id")) {
         int64_t value = 0;
-        if (!wideNumberAttribute(source.element, "id", value) || std::to_string(value) != id) {
+        if (!parseWholeNumber(id, value) || value < INT32_MIN || value > INT32_MAX) {
             reportMapError(state, "%s has an \"id\" of \"%s\", which is not a whole number", c.what.c_str(),
                            escapedText(id).c_str());
             return false;
         }
-        append(c, "ID", id);
+        append(c, "ID", std::to_string(value));
     }
     // The editor leaves out a position of 0.
     if (!readDecimal(c, "x", 0, object.detailX, present) || !readDecimal(c, "y", 0, object.detailY, present))

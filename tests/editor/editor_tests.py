@@ -86,6 +86,55 @@ MIXED_MAP = """<?xml version="1.0" encoding="UTF-8"?>
 </map>
 """
 
+# Everything --details carries: objects of each shape, rotated, hidden and
+# tile objects (one flipped and without a saved size), a group with looks
+# around a layer, an image layer, an object group with properties, a
+# staggered map with a background colour.
+WHOLE_MAP = """<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="staggered" renderorder="right-down" width="3" height="2" tilewidth="16" tileheight="16" infinite="0" staggeraxis="x" staggerindex="even" backgroundcolor="#336699" nextlayerid="6" nextobjectid="8">
+ <tileset firstgid="1" name="terrain" tilewidth="16" tileheight="16" tilecount="8" columns="4" objectalignment="bottomleft">
+  <image source="terrain.png" width="64" height="32"/>
+  <tile id="1">
+   <animation>
+    <frame tileid="1" duration="100"/>
+    <frame tileid="2" duration="150"/>
+   </animation>
+  </tile>
+ </tileset>
+ <group id="1" name="world" offsetx="4" offsety="-2.5" opacity="0.5" tintcolor="#ff8000">
+  <layer id="2" name="ground" width="3" height="2" opacity="0.5" visible="0" parallaxx="0.5">
+   <data encoding="csv">
+1,2,2,
+3,3,0
+</data>
+  </layer>
+ </group>
+ <imagelayer id="3" name="sky" offsetx="1" repeatx="1">
+  <image source="terrain.png" width="64" height="32"/>
+ </imagelayer>
+ <objectgroup id="4" name="things" draworder="index">
+  <properties>
+   <property name="kind" value="spawns"/>
+  </properties>
+  <object id="1" name="box" type="zone" x="100.5" y="-3.25" width="20" height="10.75" rotation="45"/>
+  <object id="2" name="round" x="1" y="2" width="3" height="4">
+   <ellipse/>
+  </object>
+  <object id="3" name="spot" x="5" y="6">
+   <point/>
+  </object>
+  <object id="4" name="wall" x="10" y="20" visible="0">
+   <polygon points="0,0 32.5,0 16,-8"/>
+  </object>
+  <object id="5" name="sign" x="1" y="2" width="50" height="10">
+   <text wrap="1">Hello   world</text>
+  </object>
+  <object id="6" name="rock" gid="2147483651" x="32" y="48"/>
+  <object id="7" name="big" gid="2" x="8" y="8" width="32" height="32"/>
+ </objectgroup>
+</map>
+"""
+
 # Stands in for mapbake: records its arguments one a line, then whether the
 # map it was given existed, then reports a warning naming that map and the
 # count of refs mapbake prints, and writes no output.
@@ -433,6 +482,29 @@ class Exports(EditorCase):
         os.remove(self.path("maps", "expected.wmap"))
         self.assertOnly(self.path("maps"), ["mixed.tmx", "mixed.wmap", "terrain.png"])
 
+    def test_whole_format_exports_as_mapbake_with_details(self):
+        source = self.write_map("whole.tmx", WHOLE_MAP)
+        os.makedirs(self.path("out"))
+        result = self.export("wimbel-whole", source, self.path("out", "whole.wmap"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A tile object loses nothing with --details, so nothing warns.
+        self.assertEqual(editor_lines(result.stderr), [])
+        expected = mapbake("--split-mixed-layers", "--details", source,
+                           self.path("out", "expected.wmap"))
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertEqual(read_bytes(self.path("out", "whole.wmap")),
+                         read_bytes(self.path("out", "expected.wmap")))
+        inspected = self.inspected(self.path("out", "whole.wmap"))
+        self.assertEqual([(layer["width"], layer["height"]) for layer in inspected["layers"]],
+                         [(3, 2), (0, 0), (0, 0)])
+        objects = [dict(o["properties"]) for o in inspected["objects"]]
+        self.assertEqual([o["SHAPE"] for o in objects],
+                         ["rectangle", "ellipse", "point", "polygon", "text", "tile", "tile"])
+        # The editor gives a tile object without a saved size its tile's.
+        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["FLIP"]),
+                         ("16", "16", "h"))
+        self.assertEqual(objects[0]["X"], "100.5")
+
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
         # The editor writes the map for mapbake into the target's folder, so
         # an image path comes out relative to the exported file, as the
@@ -541,7 +613,8 @@ class Arguments(EditorCase):
 
     def test_each_format_passes_its_options(self):
         # (format, options before "--")
-        for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"])]:
+        for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"]),
+                              ("wimbel-whole", ["--split-mixed-layers", "--details"])]:
             with self.subTest(form):
                 result = self.export(form, self.source, self.target)
                 self.assertEqual(result.returncode, 0, result.stderr)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert.h"
+#include "dirlist.h"
 #include "mapmodel.h"
 #include "mapstream.h"
 #include "testsupport.h"
@@ -39,6 +40,7 @@ inline WalkOutcome convertText(const TempDir& dir, const std::string& text, cons
     state.options.splitMixedLayers = options.splitMixedLayers;
     state.options.tilesetNames = options.tilesetNames || options.details;
     state.options.details = options.details;
+    state.options.outputDirectory = directoryOf(output);
     testing::internal::CaptureStderr();
     if (streamed) {
         MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
