@@ -485,24 +485,30 @@ class Exports(EditorCase):
     def test_whole_format_exports_as_mapbake_with_details(self):
         source = self.write_map("whole.tmx", WHOLE_MAP)
         os.makedirs(self.path("out"))
+        os.makedirs(self.path("expected"))
         result = self.export("wimbel-whole", source, self.path("out", "whole.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
         # A tile object loses nothing with --details, so nothing warns.
         self.assertEqual(editor_lines(result.stderr), [])
-        expected = mapbake("--split-mixed-layers", "--details", source,
-                           self.path("out", "expected.wmap"))
+        expected = mapbake("--split-mixed-layers", "--details", "--turned-tiles", source,
+                           self.path("expected", "whole.wmap"))
         self.assertEqual(expected.returncode, 0, expected.stderr)
-        self.assertEqual(read_bytes(self.path("out", "whole.wmap")),
-                         read_bytes(self.path("out", "expected.wmap")))
+        # The flipped tile object's form is baked beside the map file, and
+        # the extension leaves it there.
+        for name in ("whole.wmap", "whole-turned-0.png"):
+            self.assertEqual(read_bytes(self.path("out", name)), read_bytes(self.path("expected", name)))
+        self.assertOnly(self.path("out"), ["whole.wmap", "whole-turned-0.png"])
         inspected = self.inspected(self.path("out", "whole.wmap"))
         self.assertEqual([(layer["width"], layer["height"]) for layer in inspected["layers"]],
                          [(3, 2), (0, 0), (0, 0)])
         objects = [dict(o["properties"]) for o in inspected["objects"]]
         self.assertEqual([o["SHAPE"] for o in objects],
                          ["rectangle", "ellipse", "point", "polygon", "text", "tile", "tile"])
-        # The editor gives a tile object without a saved size its tile's.
-        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["FLIP"]),
-                         ("16", "16", "h"))
+        # The editor gives a tile object without a saved size its tile's;
+        # the mirrored tile 2 shows its form, the first id below the image.
+        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["TILE"]),
+                         ("16", "16", "8"))
+        self.assertNotIn("FLIP", objects[5])
         self.assertEqual(objects[0]["X"], "100.5")
 
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
@@ -614,7 +620,7 @@ class Arguments(EditorCase):
     def test_each_format_passes_its_options(self):
         # (format, options before "--")
         for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"]),
-                              ("wimbel-whole", ["--split-mixed-layers", "--details"])]:
+                              ("wimbel-whole", ["--split-mixed-layers", "--details", "--turned-tiles"])]:
             with self.subTest(form):
                 result = self.export(form, self.source, self.target)
                 self.assertEqual(result.returncode, 0, result.stderr)
