@@ -104,10 +104,13 @@ struct TurnSource {
 struct TurnedForms {
     TurnSource sheet;  // the tileset's own image; a collection's tiles are in tiles
     std::map<int32_t, TurnSource> tiles;
-    int32_t columns = 0;                     // of the grid as the editor counts it from the image
-    int32_t imageTiles = 0;                  // ids below this lie wholly inside the image
-    int32_t firstId = 0;                     // the first id whose grid row lies wholly below the image
-    std::vector<uint64_t> forms;             // tile id << 3 | flip bits, in the order first met
+    int32_t columns = 0;          // of the grid as the editor counts it from the image
+    int32_t imageTiles = 0;       // ids below this lie wholly inside the image
+    int32_t firstId = 0;          // the first id whose grid row lies wholly below the image
+    std::vector<uint64_t> forms;  // tile id << 3 | flip bits, in the order first met
+    // A collection's forms with --details: each its own list, whose IMAGE
+    // names the form's image; empty where the forms share their originals'.
+    std::vector<PropertyList> formLists;
     std::map<uint64_t, uint32_t> formOfKey;  // the index of each in forms
 };
 

@@ -252,6 +252,35 @@ bool bakeCollectionForm(const TilesetRecord& tileset, uint64_t form, RgbaImage& 
     return true;
 }
 
+// With --details a collection tile's list begins with IMAGE, its own
+// image, which a renderer draws it from; a form drawn from its original's
+// list would show the tile unturned. So each form gets a list of its own:
+// IMAGE naming the form's image, then the original's other entries, the
+// same strings.
+void giveFormsTheirImages(ConverterState& state, TilesetRecord& tileset,
+                          const std::vector<std::string>& names)
+{
+    TurnedForms& turned = tileset.turned;
+    turned.formLists.assign(turned.forms.size(), PropertyList());
+    for (size_t k = 0; k < turned.forms.size(); ++k) {
+        PropertyList& list = turned.formLists[k];
+        appendRef(state, "IMAGE", names[k].c_str(), list);
+        const PropertyList& original = tileset.tileProperties[static_cast<size_t>(turned.forms[k] >> 3)];
+        size_t index =
+            original.indices.empty() ? state.refs.size() : static_cast<size_t>(original.indices.front());
+        for (bool first = true; index < state.refs.size(); ++index, first = false) {
+            const PropertyRef ref = state.refs[index];
+            if (ref.keyOffset == kTerminatorWord && ref.valueOffset == kTerminatorWord)
+                break;
+            if (first && std::strcmp(&state.poolBytes[ref.keyOffset], "IMAGE") == 0)
+                continue;
+            list.indices.push_back(static_cast<int32_t>(state.refs.size()));
+            state.refs.push_back(ref);
+        }
+        appendRef(state, nullptr, nullptr, list);
+    }
+}
+
 // The output's path without a final ".wmap": what the images' names begin
 // with.
 std::string imageStem(const char* outputPath)
@@ -394,6 +423,8 @@ const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
     const uint32_t base = static_cast<uint32_t>(tileset.collection ? tileset.tileCount : turned.firstId);
     if (id < base)
         return nullptr;
+    if (id - base < turned.formLists.size())
+        return &turned.formLists[id - base];
     const uint32_t original = static_cast<uint32_t>(turned.forms[id - base] >> 3);
     return original < static_cast<uint32_t>(tileset.tileCount) ? &tileset.tileProperties[original] : nullptr;
 }
@@ -441,8 +472,16 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
             });
             images.push_back(std::move(image));
         }
-        if (tileset.collection)
+        if (tileset.collection) {
+            if (state.options.details) {
+                std::vector<std::string> names;
+                for (size_t k = 0; k < turned.forms.size(); ++k)
+                    names.push_back(fileNameOf(sheetName) + "-" +
+                                    std::to_string(tileset.tileCount + static_cast<int64_t>(k)) + ".png");
+                giveFormsTheirImages(state, tileset, names);
+            }
             continue;
+        }
         // The layers bound to the tileset are drawn from the new image,
         // named as the map file's folder sees it.
         const std::string imageName = fileNameOf(sheetName) + ".png";

@@ -744,6 +744,20 @@ TEST(MapbakeTurnedTiles, CollectionFormsGetAnImageEach)
     EXPECT_EQ(cut(second.pixels, second.width, 0, 0, 4, 4),
               turned(cut(expectedRgba(square), 4, 0, 0, 4, 4), kD | kV));
     EXPECT_FALSE(pathExists(dir.file("out-turned-0.png")));
+
+    // With --details each collection tile's list begins with its image, so
+    // a form's list names the form's image, then its original's entries.
+    const Converted detailed = convertTurned(
+        dir, mapDocument(tileset + layerElement("props", 4, 1, {1 | kH, 2 | kD | kV, 1 | kD, 1 | kH})),
+        {"--details"});
+    const MapLayer& layer = detailed.map.layers[0];
+    EXPECT_EQ(layer.tiles, (std::vector<uint32_t>{2, 3, 0, 2}));
+    EXPECT_EQ(mapPropertyList(detailed.map, layer.tileProperties[1]),
+              (MapPropertyList{{"IMAGE", "square.png"}, {"kind", "box"}}));
+    EXPECT_EQ(mapPropertyList(detailed.map, layer.tileProperties[2]),
+              (MapPropertyList{{"IMAGE", "out-turned-0-2.png"}}));
+    EXPECT_EQ(mapPropertyList(detailed.map, layer.tileProperties[3]),
+              (MapPropertyList{{"IMAGE", "out-turned-0-3.png"}, {"kind", "box"}}));
 }
 
 // The value of key in list, "-" when it has none.
