@@ -34,7 +34,8 @@ const CommandSpec kCommand = {
          "layers, tile animations; implies --tileset-names"},
         {"--turned-tiles", nullptr,
          "bake every flipped or rotated form of a tile the map uses into a new tileset image "
-         "beside the map file (OUTPUT-turned-N.png); implies --tileset-names"},
+         "beside the map file (OUTPUT-turned-N.png), whose ids the cells (and, with --details, "
+         "tile objects) store; a form that cannot be baked warns why; implies --tileset-names"},
         {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
         {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
