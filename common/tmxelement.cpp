@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decimaltext.h"
+#include "diagnostics.h"
 #include "linetext.h"
 
 const char* attributeOf(mxml_node_t* element, const char* name)
@@ -117,4 +119,26 @@ std::string nameForMessage(mxml_node_t* element)
 {
     const char* name = attributeOf(element, "name");
     return escapedText(name ? name : "");
+}
+
+bool requireNumber(const std::string& documentPath, mxml_node_t* element, const char* attribute,
+                   const char* what, int32_t& value)
+{
+    if (numberAttribute(element, attribute, value))
+        return true;
+    reportMessage("%s: %s has no \"%s\" attribute\n", documentPath.c_str(), what, attribute);
+    return false;
+}
+
+bool readDecimalAttribute(const std::string& documentPath, mxml_node_t* element, const char* attribute,
+                          const char* what, double fallback, double& value, bool& present)
+{
+    const char* text = attributeOf(element, attribute);
+    present = text != nullptr;
+    value = fallback;
+    if (!text || parseDecimal(text, value))
+        return true;
+    reportMessage("%s: %s has a \"%s\" of \"%s\", which is not a number\n", documentPath.c_str(), what,
+                  attribute, escapedText(text).c_str());
+    return false;
 }

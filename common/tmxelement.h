@@ -39,3 +39,16 @@ bool isElementNamed(mxml_node_t* node, const char* name);
 // An element's "name" attribute as it stands in one-line messages: escaped,
 // empty when missing.
 std::string nameForMessage(mxml_node_t* element);
+
+// Reads a whole-number attribute that a reader needs into value; false
+// after the message "<document>: <what> has no "<attribute>" attribute"
+// when it is missing.
+bool requireNumber(const std::string& documentPath, mxml_node_t* element, const char* attribute,
+                   const char* what, int32_t& value);
+
+// Reads a decimal attribute (a position, size, angle or factor) into value,
+// fallback when it is missing; present tells which. False after the
+// message "<document>: <what> has a "<attribute>" of "<text>", which is
+// not a number".
+bool readDecimalAttribute(const std::string& documentPath, mxml_node_t* element, const char* attribute,
+                          const char* what, double fallback, double& value, bool& present);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "layerdata.h"
-#include "layerreader.h"
+#include "layerlimits.h"
 #include "mapwriter.h"
 #include "tmxelement.h"
 

@@ -19,7 +19,7 @@ bool readLookNumber(const ConverterState& state, mxml_node_t* element, const cha
                     double fallback, double& value)
 {
     bool present = false;
-    return readDecimalAttribute(state, element, name, what, fallback, value, present);
+    return readDecimalAttribute(state.inputPath, element, name, what, fallback, value, present);
 }
 
 // A tint as AARRGGBB. False after its message.

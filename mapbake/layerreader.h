@@ -14,11 +14,8 @@
 #include <mxml.h>
 
 #include "layerdata.h"
+#include "layerlimits.h"
 #include "mapmodel.h"
-
-// Most tiles a layer may have: every tile block inflates to width x height
-// x 4 bytes, a 32-bit length.
-constexpr int64_t kMaxLayerTiles = INT32_MAX / 4;
 
 // Appends one LayerRecord, or folds a collision layer into the last one.
 // False, after its message, on a layer the map file cannot be made from.
@@ -56,26 +53,6 @@ int32_t tilesetIndexOf(const ConverterState& state, int32_t gid);
 // order first met (-1 for tiles of no tileset).
 int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles, bool& mixed,
                        std::vector<int32_t>* found = nullptr);
-
-// Whether a layer of width x height tiles fits a map file: no side
-// negative, at most kMaxLayerTiles tiles.
-bool layerSizeFits(int64_t width, int64_t height);
-
-// layerSizeFits for a size read from a document; false after the message
-// "<what> has a size of W x H tiles, which does not fit a map file".
-bool checkLayerSize(const ConverterState& state, const char* what, int32_t width, int32_t height);
-
-// The size in tiles of a layer, or of the map that gives its layers their
-// size: the element's "width" and "height" attributes, which must fit a
-// layer (checkLayerSize). False after its message.
-bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char* what, int32_t& width,
-                   int32_t& height);
-
-// The message for a layer data result other than ok: what names the layer
-// (or chunk), width x height its size. Prints nothing for fatal, whose
-// message is out already.
-void reportLayerDataProblem(const ConverterState& state, LayerDataResult result,
-                            const LayerDataDetail& detail, const char* what, int32_t width, int32_t height);
 
 // The editor's flip and rotation flags in the top bits of a tile id:
 // horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "decimaltext.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
@@ -132,42 +131,6 @@ void appendProperties(ConverterState& state, const std::vector<PropertyText>& pr
         appendProperty(state, property, nullptr, false, list);
 }
 
-std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
-                                             const std::vector<PropertyText>& over, const ProjectTypes* types)
-{
-    std::unordered_map<std::string, size_t> overByName;
-    for (size_t i = 0; i < over.size(); ++i) {
-        if (over[i].name)
-            overByName.emplace(over[i].name, i);
-    }
-    std::vector<bool> used(over.size(), false);
-    for (PropertyText& property : under) {
-        const auto found = property.name ? overByName.find(property.name) : overByName.end();
-        if (found == overByName.end())
-            continue;
-        const PropertyText& instead = over[found->second];
-        used[found->second] = true;
-        if (property.isClass && instead.isClass) {
-            property.value = instead.value;
-            if (instead.propertyType)
-                property.propertyType = instead.propertyType;
-            property.members = overlaidProperties(std::move(property.members), instead.members, types);
-            continue;
-        }
-        property = instead;
-        if (types && property.isClass)
-            resolveClassProperty(*types, property);
-    }
-    for (size_t i = 0; i < over.size(); ++i) {
-        if (used[i])
-            continue;
-        under.push_back(over[i]);
-        if (types && under.back().isClass)
-            resolveClassProperty(*types, under.back());
-    }
-    return under;
-}
-
 size_t propertyCount(mxml_node_t* propertiesElement)
 {
     size_t count = 0;
@@ -236,26 +199,4 @@ bool propertiesFitMapFile(const ConverterState& state)
 void reportTooLargeForMapFile(const ConverterState& state)
 {
     reportMapError(state, "the map has more properties, objects or layers than a map file can hold");
-}
-
-bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
-                   int32_t& value)
-{
-    if (numberAttribute(element, attribute, value))
-        return true;
-    reportMapError(state, "%s has no \"%s\" attribute", what, attribute);
-    return false;
-}
-
-bool readDecimalAttribute(const ConverterState& state, mxml_node_t* element, const char* attribute,
-                          const char* what, double fallback, double& value, bool& present)
-{
-    const char* text = attributeOf(element, attribute);
-    present = text != nullptr;
-    value = fallback;
-    if (!text || parseDecimal(text, value))
-        return true;
-    reportMapError(state, "%s has a \"%s\" of \"%s\", which is not a number", what, attribute,
-                   escapedText(text).c_str());
-    return false;
 }

@@ -15,6 +15,7 @@
 
 #include "mapformat.h"
 #include "pngimage.h"
+#include "propertytext.h"
 #include "readfile.h"
 #include "workpool.h"
 #include "tmxdocument.h"
@@ -315,23 +316,6 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
 // has ended, an infinite map's shift.
 void replaceRefValue(ConverterState& state, int32_t index, const std::string& value);
 
-// One property as the document gives it: its name (null when missing) and
-// its value, the "value" attribute or, without one, the element's content.
-// A property of type "class" holds members of its own, each a property
-// again, in document order; its value stays the (empty) text it has.
-struct PropertyText {
-    const char* name = nullptr;
-    std::string value;
-    bool isClass = false;
-    const char* propertyType = nullptr;  // "propertytype": the custom type it is of
-    std::vector<PropertyText> members;
-};
-
-// How deep classes may stand inside one another. Each level lengthens the
-// keys of the members below it, so a limit keeps the pool in proportion to
-// the document; the editor's own types nest a few levels at most.
-constexpr int kMaxClassDepth = 64;
-
 // Appends the properties of a properties element to properties, in
 // document order, class members included. False after its message when
 // classes nest deeper than kMaxClassDepth.
@@ -344,19 +328,6 @@ bool collectProperties(const ConverterState& state, mxml_node_t* propertiesEleme
 // property without a name gives a terminator pair, and so does every member
 // below it. Never appends the list's own terminator.
 void appendProperties(ConverterState& state, const std::vector<PropertyText>& properties, PropertyList& list);
-
-// The properties of under in their order, each with the value of the
-// property of over that has the same name, then the other properties of
-// over in their order. Where both are classes, the members of over's class
-// are laid over those of under's in the same way, nested classes too;
-// otherwise over's property replaces under's whole. With types, every class
-// property that comes from over alone is resolved by its own type
-// (resolveClassProperty). This is how a template instance's properties
-// stand over its template's, and how a map's stand over a project's
-// defaults.
-std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
-                                             const std::vector<PropertyText>& over,
-                                             const ProjectTypes* types);
 
 // How many properties one properties element holds.
 size_t propertyCount(mxml_node_t* propertiesElement);
@@ -398,14 +369,3 @@ bool propertiesFitMapFile(const ConverterState& state);
 // hold": the writer's refusal, and the readers' once the properties alone
 // are too many, before they take more memory.
 void reportTooLargeForMapFile(const ConverterState& state);
-
-// Reads a number attribute that the map needs into value; false after the
-// message "<what> has no "<attribute>" attribute" when it is missing.
-bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
-                   int32_t& value);
-
-// Reads a decimal attribute (a position, size, angle or factor) into value,
-// fallback when it is missing; present tells which. False after the
-// message "<what> has a "<attribute>" of "<text>", which is not a number".
-bool readDecimalAttribute(const ConverterState& state, mxml_node_t* element, const char* attribute,
-                          const char* what, double fallback, double& value, bool& present);

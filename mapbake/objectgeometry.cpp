@@ -66,7 +66,7 @@ void append(DetailContext& c, const char* key, const std::string& value)
 bool readDecimal(DetailContext& c, const char* name, double fallback, double& value, bool& present)
 {
     mxml_node_t* holder = attributeOf(c.source.element, name) ? c.source.element : c.source.fromTemplate;
-    return readDecimalAttribute(c.state, holder, name, c.what.c_str(), fallback, value, present);
+    return readDecimalAttribute(c.state.inputPath, holder, name, c.what.c_str(), fallback, value, present);
 }
 
 // "x,y x,y ..." with each number in the shortest form. False after its
@@ -120,30 +120,38 @@ bool readText(DetailContext& c, mxml_node_t* shape, std::string& text)
 // with gid made global in the map; -1 after its message.
 int32_t templateTileset(DetailContext& c, uint32_t& gid)
 {
+    // The template's tileset of gid: the one with the highest first id not
+    // above it.
+    mxml_node_t* chosen = nullptr;
+    int32_t chosenFirstGid = 0;
     mxml_node_t* root = mxmlGetParent(c.source.fromTemplate);
     for (mxml_node_t* child = root ? mxmlGetFirstChild(root) : nullptr; child;
          child = mxmlGetNextSibling(child)) {
         int32_t firstGid = 0;
-        const char* source = attributeOf(child, "source");
-        if (!isElementNamed(child, "tileset") || !source || !numberAttribute(child, "firstgid", firstGid) ||
-            firstGid < 1 || gid < static_cast<uint32_t>(firstGid))
-            continue;
-        const std::string path = resolvePath(directoryOf(c.source.templatePath), source);
-        for (size_t i = 0; i < c.state.tilesets.size(); ++i) {
-            const TilesetRecord& tileset = c.state.tilesets[i];
-            if (tileset.sourcePath == path) {
-                gid = gid - static_cast<uint32_t>(firstGid) + static_cast<uint32_t>(tileset.firstGid);
-                return static_cast<int32_t>(i);
-            }
+        if (isElementNamed(child, "tileset") && attributeOf(child, "source") &&
+            numberAttribute(child, "firstgid", firstGid) && firstGid >= 1 &&
+            gid >= static_cast<uint32_t>(firstGid) && firstGid > chosenFirstGid) {
+            chosen = child;
+            chosenFirstGid = firstGid;
         }
+    }
+    if (!chosen) {
         reportMapError(c.state,
-                       "%s shows a tile of its template's tileset \"%s\", which the map does not use",
-                       c.what.c_str(), escapedText(source).c_str());
+                       "%s shows the tile %u of its template, which belongs to no tileset of the template",
+                       c.what.c_str(), gid);
         return -1;
     }
-    reportMapError(c.state,
-                   "%s shows the tile %u of its template, which belongs to no tileset of the template",
-                   c.what.c_str(), gid);
+    const char* source = attributeOf(chosen, "source");
+    const std::string path = resolvePath(directoryOf(c.source.templatePath), source);
+    for (size_t i = 0; i < c.state.tilesets.size(); ++i) {
+        const TilesetRecord& tileset = c.state.tilesets[i];
+        if (tileset.sourcePath == path) {
+            gid = gid - static_cast<uint32_t>(chosenFirstGid) + static_cast<uint32_t>(tileset.firstGid);
+            return static_cast<int32_t>(i);
+        }
+    }
+    reportMapError(c.state, "%s shows a tile of its template's tileset \"%s\", which the map does not use",
+                   c.what.c_str(), escapedText(source).c_str());
     return -1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -319,4 +320,40 @@ void resolveObjectProperties(const ProjectTypes& types, const char* objectType,
         if (!set[i])
             properties.push_back(defaults[i]);
     }
+}
+
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over, const ProjectTypes* types)
+{
+    std::unordered_map<std::string, size_t> overByName;
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (over[i].name)
+            overByName.emplace(over[i].name, i);
+    }
+    std::vector<bool> used(over.size(), false);
+    for (PropertyText& property : under) {
+        const auto found = property.name ? overByName.find(property.name) : overByName.end();
+        if (found == overByName.end())
+            continue;
+        const PropertyText& instead = over[found->second];
+        used[found->second] = true;
+        if (property.isClass && instead.isClass) {
+            property.value = instead.value;
+            if (instead.propertyType)
+                property.propertyType = instead.propertyType;
+            property.members = overlaidProperties(std::move(property.members), instead.members, types);
+            continue;
+        }
+        property = instead;
+        if (types && property.isClass)
+            resolveClassProperty(*types, property);
+    }
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (used[i])
+            continue;
+        under.push_back(over[i]);
+        if (types && under.back().isClass)
+            resolveClassProperty(*types, under.back());
+    }
+    return under;
 }

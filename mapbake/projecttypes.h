@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapmodel.h"
+#include "propertytext.h"
 #include "readfile.h"
 
 // One class of the project.
@@ -61,3 +61,16 @@ void resolveProperties(const ProjectTypes& types, std::vector<PropertyText>& pro
 // one of those members is laid over the member's defaults.
 void resolveObjectProperties(const ProjectTypes& types, const char* objectType,
                              std::vector<PropertyText>& properties);
+
+// The properties of under in their order, each with the value of the
+// property of over that has the same name, then the other properties of
+// over in their order. Where both are classes, the members of over's class
+// are laid over those of under's in the same way, nested classes too;
+// otherwise over's property replaces under's whole. With types, every class
+// property that comes from over alone is resolved by its own type
+// (resolveClassProperty). This is how a template instance's properties
+// stand over its template's, and how a map's stand over a project's
+// defaults.
+std::vector<PropertyText> overlaidProperties(std::vector<PropertyText> under,
+                                             const std::vector<PropertyText>& over,
+                                             const ProjectTypes* types);

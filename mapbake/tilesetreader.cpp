@@ -319,7 +319,7 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
 {
     int32_t id = 0;
     const std::string tileWhat = std::string("a tile element of ") + what;
-    if (!requireNumber(state, tileElement, "id", tileWhat.c_str(), id))
+    if (!requireNumber(state.inputPath, tileElement, "id", tileWhat.c_str(), id))
         return false;
     if (id < 0)
         return true;
@@ -388,8 +388,8 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
         hasImage = isElementNamed(child, "image");
     if (hasImage) {
         // The tile size divides the image into tiles.
-        if (!requireNumber(state, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
-            !requireNumber(state, tilesetElement, "tileheight", what, tileset.tileHeight))
+        if (!requireNumber(state.inputPath, tilesetElement, "tilewidth", what, tileset.tileWidth) ||
+            !requireNumber(state.inputPath, tilesetElement, "tileheight", what, tileset.tileHeight))
             return false;
     } else {
         // A collection of images. The early editor wrote no tile size for
@@ -450,7 +450,7 @@ bool readTileset(ConverterState& state, mxml_node_t* tilesetElement)
     char what[64];
     std::snprintf(what, sizeof what, "tileset %zu", state.tilesets.size() + 1);
     int32_t firstGid = 0;
-    if (!requireNumber(state, tilesetElement, "firstgid", what, firstGid))
+    if (!requireNumber(state.inputPath, tilesetElement, "firstgid", what, firstGid))
         return false;
     if (const char* source = attributeOf(tilesetElement, "source")) {
         if (source[0] == '\0') {

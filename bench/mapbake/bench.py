@@ -24,13 +24,14 @@ MAPS = [("base64", 2048, 20000, "runs"), ("csv", 2048, 20000, "runs"),
         ("base64", 256, 200000, "runs"), ("base64", 1024, 20000, "random")]
 
 
-def takes_jobs(mapbake, scratch):
-    """True when this mapbake has the --jobs option (builds before it had not)."""
+def takes_option(mapbake, scratch, option):
+    """True when this mapbake has the option (options such as --jobs and
+    --details came in later builds); option is a list of words."""
     tmx = os.path.join(scratch, "probe.tmx")
     with open(tmx, "w") as out:
         out.write('<?xml version="1.0"?>\n<map orientation="orthogonal" width="1" height="1" '
                   'tilewidth="8" tileheight="8"></map>\n')
-    done = subprocess.run([mapbake, "--jobs", "1", tmx, tmx + ".wmap"],
+    done = subprocess.run([mapbake, *option, tmx, tmx + ".wmap"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return done.returncode == 0
 
@@ -46,7 +47,8 @@ def main():
                    subprocess.run(["pkg-config", "--cflags", "--libs", "mxml"], check=True,
                                   capture_output=True, text=True).stdout.split() + ["-lz"],
                    check=True)
-    jobs = takes_jobs(mapbake, scratch)
+    jobs = takes_option(mapbake, scratch, ["--jobs", "1"])
+    details = takes_option(mapbake, scratch, ["--details"])
     tiled = sidebyside.have("tiled")
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     print("cores: %d; mapbake --jobs: %s; tiled: %s; %d rounds" % (
@@ -73,6 +75,10 @@ def main():
                 commands = [("mapbake", wrap([mapbake, tmx, wmap]))]
                 if jobs:
                     commands.append(("mapbake --jobs 1", wrap([mapbake, "--jobs", "1", tmx, wmap])))
+                # What --details costs on the map with objects: the geometry
+                # of each object and the looks of each layer.
+                if details and objects and size == MAPS[0][1] // (8 if quick else 1):
+                    commands.append(("mapbake --details", wrap([mapbake, "--details", tmx, wmap])))
                 commands.append(("floor", wrap([floor, tmx, blocks])))
                 if tiled:
                     commands.append(("tiled --export-map json",
@@ -81,7 +87,8 @@ def main():
                 results = sidebyside.compare(commands, rounds)
                 sidebyside.print_results("%s, %s" % (title, mode), results, [
                     ("mapbake", "tiled --export-map json"), ("mapbake", "floor"),
-                    ("mapbake --jobs 1", "floor"), ("mapbake", "mapbake --jobs 1")])
+                    ("mapbake --jobs 1", "floor"), ("mapbake", "mapbake --jobs 1"),
+                    ("mapbake --details", "mapbake")])
     finally:
         subprocess.run(["rm", "-rf", scratch])
 

@@ -97,17 +97,21 @@ const ProjectTypes* projectTypes()
     return &types;
 }
 
+// A file of this process's own below /tmp, made once per prefix.
+std::string scratchFile(const char* prefix)
+{
+    std::string name = std::string("/tmp/") + prefix + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
 // The input written to a file of its own and opened, so that it is read
 // from a file descriptor as mapbake reads its map; -1 when that fails.
 int inputFile(const uint8_t* data, size_t size)
 {
-    static std::string path = [] {
-        char name[] = "/tmp/mapbake-fuzz-input.XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = scratchFile("mapbake-fuzz-input");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return -1;
@@ -119,13 +123,7 @@ int inputFile(const uint8_t* data, size_t size)
 
 std::string outputPath()
 {
-    static std::string path = [] {
-        char name[] = "/tmp/mapbake-fuzz.XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = scratchFile("mapbake-fuzz");
     return path;
 }
 

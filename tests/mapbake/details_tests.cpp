@@ -25,6 +25,11 @@ const char kProps[] =
 const char kGround[] =
     " <layer name=\"ground\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n";
 
+// A template of a tile object, whose tile is of its own tileset file.
+const char kCrateTemplate[] =
+    "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" source=\"crates.tsx\"/>\n"
+    " <object name=\"crate\" gid=\"2\"/>\n</template>\n";
+
 std::string mapText(const std::string& body, const std::string& attributes = "orientation=\"orthogonal\"")
 {
     return "<?xml version=\"1.0\"?>\n<map " + attributes + " tilewidth=\"32\" tileheight=\"32\">\n" +
@@ -43,6 +48,19 @@ DecodedMap convertDetails(const TempDir& dir, const std::string& text, WalkOutco
     if (!out.ok)
         return DecodedMap();
     return expectWellFormed(out.file, decodeMapFile);
+}
+
+// Converts text with --details through both walks, which must refuse it
+// with the one line "<map>: <message>" and write nothing.
+void expectDetailsRefused(const std::string& text, const std::string& message)
+{
+    TempDir dir;
+    writeFiles(dir.path, {{"crate.tx", kCrateTemplate}});
+    WalkOutcome out;
+    convertDetails(dir, text, &out);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.err, dir.file("map.tmx") + ": " + message + "\n");
+    EXPECT_TRUE(out.file.empty());
 }
 
 }  // namespace
@@ -96,9 +114,11 @@ TEST(MapbakeDetails, ObjectFormsCarryTheirGeometry)
         dir.path,
         {{"zone.tx", "<?xml version=\"1.0\"?>\n<template>\n <object name=\"zone\" type=\"area\" width=\"64\" "
                      "height=\"48\" rotation=\"90\"><ellipse/></object>\n</template>\n"},
-         {"crate.tx",
-          "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" source=\"crates.tsx\"/>\n"
-          " <object name=\"crate\" gid=\"2\"/>\n</template>\n"},
+         {"crate.tx", kCrateTemplate},
+         {"crates-second.tx",
+          "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" source=\"other.tsx\"/>\n"
+          " <tileset firstgid=\"3\" source=\"crates.tsx\"/>\n <object name=\"crate\" gid=\"4\"/>\n"
+          "</template>\n"},
          {"crates.tsx",
           "<?xml version=\"1.0\"?>\n<tileset name=\"crates\" tilewidth=\"20\" tileheight=\"10\">"
           "<image source=\"crates.png\" width=\"40\" height=\"10\"/></tileset>\n"}});
@@ -228,6 +248,19 @@ TEST(MapbakeDetails, ObjectFormsCarryTheirGeometry)
           {"HEIGHT", "10"},
           {"TILE", "1"},
           {"TILESET", "crates"}}},
+        // Of the template's tilesets, the one with the highest first id
+        // not above the tile's.
+        {"template of a tile of its second tileset",
+         "<object id=\"17\" template=\"crates-second.tx\" x=\"7\" y=\"8\"/>",
+         {{"NAME", "crate"},
+          {"ID", "17"},
+          {"X", "7"},
+          {"Y", "8"},
+          {"SHAPE", "tile"},
+          {"WIDTH", "20"},
+          {"HEIGHT", "10"},
+          {"TILE", "1"},
+          {"TILESET", "crates"}}},
         {"template of a tile with the instance's own tile",
          "<object id=\"16\" template=\"crate.tx\" gid=\"1\" x=\"7\" y=\"8\"/>",
          {{"NAME", "crate"},
@@ -307,16 +340,8 @@ TEST(MapbakeDetails, BrokenObjectsAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.object);
-        TempDir dir;
-        writeFiles(dir.path, {{"crate.tx", "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" "
-                                           "source=\"crates.tsx\"/>\n <object name=\"crate\" gid=\"2\"/>\n"
-                                           "</template>\n"}});
-        WalkOutcome out;
-        convertDetails(dir, mapText(std::string(kGround) + " <objectgroup>" + c.object + "</objectgroup>\n"),
-                       &out);
-        EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.err, dir.file("map.tmx") + ": " + c.message + "\n");
-        EXPECT_TRUE(out.file.empty());
+        expectDetailsRefused(mapText(std::string(kGround) + " <objectgroup>" + c.object + "</objectgroup>\n"),
+                             c.message);
     }
 }
 
@@ -572,12 +597,7 @@ TEST(MapbakeDetails, BrokenLooksAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        TempDir dir;
-        WalkOutcome out;
-        convertDetails(dir, mapText(c.body + "\n"), &out);
-        EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.err, dir.file("map.tmx") + ": " + c.message + "\n");
-        EXPECT_TRUE(out.file.empty());
+        expectDetailsRefused(mapText(c.body + "\n"), c.message);
     }
 }
 
