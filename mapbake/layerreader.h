@@ -65,5 +65,8 @@ struct FlippedTiles {
     size_t first = 0;  // index of the first flagged tile, row by row
 };
 
-// Clears the flag bits of every tile, so the ids are the tiles' own.
-FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles);
+struct FlaggedCell;
+
+// Clears the flag bits of every tile, so the ids are the tiles' own; with
+// flagged, each flagged cell goes there with its word as it was.
+FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles, std::vector<FlaggedCell>* flagged = nullptr);

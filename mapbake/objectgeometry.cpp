@@ -10,6 +10,7 @@
 #include "linetext.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
+#include "turnedtiles.h"
 #include "wholenumber.h"
 
 namespace {
@@ -49,6 +50,10 @@ struct DetailContext {
     const ObjectSource& source;
     ObjectRecord& object;
     std::string what;  // object "name", for messages
+    // A tile object's turned form, with --turned-tiles.
+    int32_t turnedTileset = -1;
+    uint32_t turnedTile = 0;
+    uint32_t turnedFlags = 0;
 };
 
 void append(DetailContext& c, const char* key, const std::string& value)
@@ -153,7 +158,7 @@ int32_t templateTileset(DetailContext& c, uint32_t& gid)
 // TILE, TILESET, FLIP and ALIGNMENT of a tile object, and its tile's size
 // for a WIDTH or HEIGHT it does not save. False after its message.
 bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, bool hasHeight,
-                std::vector<std::pair<const char*, std::string>>& tileEntries)
+                std::vector<std::pair<const char*, std::string>>& tileEntries, bool& turned)
 {
     const char* own = attributeOf(c.source.element, "gid");
     mxml_node_t* holder = own ? c.source.element : c.source.fromTemplate;
@@ -196,6 +201,14 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
         height = tileHeight;
     tileEntries.emplace_back("TILE", std::to_string(local));
     tileEntries.emplace_back("TILESET", tileset.name);
+    // With --turned-tiles a turned tile that can be baked shows its form,
+    // whose id is known once the layers have numbered theirs.
+    turned = c.state.options.turnedTiles && objectFormBakes(c.state, index, local, flags);
+    if (turned) {
+        c.turnedTileset = index;
+        c.turnedTile = local;
+        c.turnedFlags = flags;
+    }
     std::string flip;
     if (flags & kFlipHorizontal)
         flip += 'h';
@@ -203,7 +216,7 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
         flip += 'v';
     if (flags & kFlipDiagonal)
         flip += 'd';
-    if (!flip.empty())
+    if (!flip.empty() && !turned)
         tileEntries.emplace_back("FLIP", flip);
     if (!tileset.objectAlignment.empty() && tileset.objectAlignment != "unspecified")
         tileEntries.emplace_back("ALIGNMENT", tileset.objectAlignment);
@@ -249,7 +262,8 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     std::string points;
     std::string text;
     const bool isTile = std::strcmp(shapeName, "tile") == 0;
-    if (isTile && !appendTile(c, width, height, hasWidth, hasHeight, tileEntries))
+    bool turned = false;
+    if (isTile && !appendTile(c, width, height, hasWidth, hasHeight, tileEntries, turned))
         return false;
     const bool isPath = std::strcmp(shapeName, "polygon") == 0 || std::strcmp(shapeName, "polyline") == 0;
     if (isPath && !readPoints(c, shape, shapeName, points))
@@ -273,8 +287,12 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
         append(c, "ROTATION", shortestDecimal(rotation));
     if (isPath)
         append(c, "POINTS", points);
-    for (const auto& [key, value] : tileEntries)
+    for (const auto& [key, value] : tileEntries) {
+        if (turned && std::strcmp(key, "TILE") == 0)
+            queueObjectForm(state, static_cast<int32_t>(state.refs.size()), c.turnedTileset, c.turnedTile,
+                            c.turnedFlags);
         append(c, key, value);
+    }
     if (isText)
         append(c, "TEXT", text);
     if (visible && std::strcmp(visible, "0") == 0)

@@ -27,7 +27,7 @@ const wimbelFormats = [
   {
     shortName: "wimbel-whole",
     name: "wimbel map file, everything",
-    options: ["--split-mixed-layers", "--details"],
+    options: ["--split-mixed-layers", "--details", "--turned-tiles"],
   },
 ];
 

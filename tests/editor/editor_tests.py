@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 BUILD = os.environ.get("WIMBEL_BUILD", "build")
 SOURCE = os.path.abspath(os.environ.get("WIMBEL_SOURCE", "."))
@@ -192,6 +193,63 @@ def mapbake(*arguments, cwd=None):
                           stderr=subprocess.PIPE, text=True)
 
 
+def png_pixels(path):
+    """The width, height and 8-bit RGBA rows of a non-interlaced 8-bit RGB
+    or RGBA PNG, as tmxrasterizer and mapbake write them."""
+    data = read_bytes(path)
+    at, image = 8, b""
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+        elif kind == b"IDAT":
+            image += body
+    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+    step = 4 if colour == 6 else 3
+    raw, rows, previous, at = zlib.decompress(image), [], bytearray(width * step), 0
+    for _ in range(height):
+        kind, row = raw[at], bytearray(raw[at + 1:at + 1 + width * step])
+        at += 1 + width * step
+        for i in range(len(row)):
+            left = row[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                row[i] = (row[i] + near[2]) & 255
+        rows.append(bytes(row) if step == 4 else
+                    b"".join(bytes(row[i:i + 3]) + b"\xff" for i in range(0, len(row), 3)))
+        previous = row
+    return width, height, rows
+
+
+def wmap_layer_tiles(path, index):
+    """The tile words of one layer of a map file: the header's lengths lead
+    past the string pool, ref and object blocks to the layer table, and its
+    entries to the tile blocks."""
+    data = read_bytes(path)
+    word = lambda offset: int.from_bytes(data[offset:offset + 4], "big")
+    at = 48 + word(12) + word(20) + word(36)
+    table = zlib.decompress(data[at:at + word(28)])
+    at += word(28)
+    for layer in range(word(24)):
+        size = int.from_bytes(table[32 * layer + 16:32 * layer + 20], "big")
+        if layer == index:
+            tiles = zlib.decompress(data[at:at + size])
+            return [int.from_bytes(tiles[i:i + 4], "big") for i in range(0, len(tiles), 4)]
+        at += size
+    raise AssertionError(f"{path} has no layer {index}")
+
+
 def editor_lines(stderr):
     """What the extension printed: Qt puts "qml: " before each line a script
     writes to the console."""
@@ -351,6 +409,36 @@ class Exports(EditorCase):
                                  warnings_of(mapbake(source, os.devnull, cwd=SOURCE).stderr))
                 self.assertOnly(folder, ["map.wmap"])
 
+    def test_turned_tiles_are_drawn_as_the_editor_draws_them(self):
+        # Each layer of the editor's map drawn by the editor's own renderer,
+        # cell by cell, equals the tiles of the baked image that mapbake
+        # stores in those cells: the forms look exactly as the flipped tiles
+        # do in the editor.
+        source = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor", "turned.tmx")
+        target = self.path("turned.wmap")
+        result = mapbake("--turned-tiles", source, target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(warnings_of(result.stderr), [])
+        _, _, baked = png_pixels(self.path("turned-turned-0.png"))
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=self.scratch,
+                           XDG_RUNTIME_DIR=self.scratch)
+        for index, (layer, other) in enumerate([("walls", "roof"), ("roof", "walls")]):
+            with self.subTest(layer):
+                drawn = self.path(layer + ".png")
+                subprocess.run([shutil.which("tmxrasterizer"), "--no-smoothing", "--hide-layer", other,
+                                source, drawn], env=environment, check=True, capture_output=True)
+                width, _, rendered = png_pixels(drawn)
+                tiles = wmap_layer_tiles(target, index)
+                self.assertGreater(max(tiles), 7, "no cell holds a form")
+                for cell, tile in enumerate(tiles):
+                    column, row = cell % (width // 16), cell // (width // 16)
+                    for y in range(16):
+                        shown = rendered[row * 16 + y][column * 64:column * 64 + 64]
+                        if tile == 0 and not any(shown[3::4]):
+                            continue  # an empty cell
+                        cut = baked[tile // 4 * 16 + y][tile % 4 * 64:tile % 4 * 64 + 64]
+                        self.assertEqual(shown, cut, f"cell {cell} (tile {tile}), pixel row {y}")
+
     def test_paths_with_spaces_and_letters_beyond_ascii(self):
         source = self.copy_map_with_its_files(self.path("Gärten und Höfe", "Schloß ø"))
         folder = self.path("Ausgabe für €")
@@ -397,24 +485,30 @@ class Exports(EditorCase):
     def test_whole_format_exports_as_mapbake_with_details(self):
         source = self.write_map("whole.tmx", WHOLE_MAP)
         os.makedirs(self.path("out"))
+        os.makedirs(self.path("expected"))
         result = self.export("wimbel-whole", source, self.path("out", "whole.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
         # A tile object loses nothing with --details, so nothing warns.
         self.assertEqual(editor_lines(result.stderr), [])
-        expected = mapbake("--split-mixed-layers", "--details", source,
-                           self.path("out", "expected.wmap"))
+        expected = mapbake("--split-mixed-layers", "--details", "--turned-tiles", source,
+                           self.path("expected", "whole.wmap"))
         self.assertEqual(expected.returncode, 0, expected.stderr)
-        self.assertEqual(read_bytes(self.path("out", "whole.wmap")),
-                         read_bytes(self.path("out", "expected.wmap")))
+        # The flipped tile object's form is baked beside the map file, and
+        # the extension leaves it there.
+        for name in ("whole.wmap", "whole-turned-0.png"):
+            self.assertEqual(read_bytes(self.path("out", name)), read_bytes(self.path("expected", name)))
+        self.assertOnly(self.path("out"), ["whole.wmap", "whole-turned-0.png"])
         inspected = self.inspected(self.path("out", "whole.wmap"))
         self.assertEqual([(layer["width"], layer["height"]) for layer in inspected["layers"]],
                          [(3, 2), (0, 0), (0, 0)])
         objects = [dict(o["properties"]) for o in inspected["objects"]]
         self.assertEqual([o["SHAPE"] for o in objects],
                          ["rectangle", "ellipse", "point", "polygon", "text", "tile", "tile"])
-        # The editor gives a tile object without a saved size its tile's.
-        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["FLIP"]),
-                         ("16", "16", "h"))
+        # The editor gives a tile object without a saved size its tile's;
+        # the mirrored tile 2 shows its form, the first id below the image.
+        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["TILE"]),
+                         ("16", "16", "8"))
+        self.assertNotIn("FLIP", objects[5])
         self.assertEqual(objects[0]["X"], "100.5")
 
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
@@ -526,7 +620,7 @@ class Arguments(EditorCase):
     def test_each_format_passes_its_options(self):
         # (format, options before "--")
         for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"]),
-                              ("wimbel-whole", ["--split-mixed-layers", "--details"])]:
+                              ("wimbel-whole", ["--split-mixed-layers", "--details", "--turned-tiles"])]:
             with self.subTest(form):
                 result = self.export(form, self.source, self.target)
                 self.assertEqual(result.returncode, 0, result.stderr)

@@ -96,6 +96,20 @@ MESSAGES = {
         "are stored unflipped (the first at column %d, row %d)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
         "stored unflipped (at column %d, row %d)",
+        # With --turned-tiles, ending in the reason a form cannot be baked.
+        "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
+        "are stored unflipped (the first at column %d, row %d): %s",
+        "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
+        "stored unflipped (at column %d, row %d): %s",
+        "its tiles are not square",
+        "a hexagonal map turns it by 60 or 120 degrees, which no tile of the grid can show",
+        "the tile lies outside its tileset's image",
+        "only PNG images can be turned",
+        "its image \"%s\" cannot be read: %s",
+        "its tileset's image names no file",
+        "the layer has no tileset",
+        "the image of its tileset's turned forms would be too large",
+        "%s: not enough memory to make the image %s",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
