@@ -79,6 +79,9 @@ struct OutputFormat {
     const uint8_t* magic = nullptr;  // the format's first bytes
     size_t magicLength = 0;
     uint64_t exactSize = 0;  // a fixed-size format's size; 0 for any size
+    // Where set, decides in place of the magic and the size whether the
+    // existing file at path holds the format.
+    bool (*holds)(const char* path) = nullptr;
 };
 
 // Checks, before anything is written, that the run may replace what path
