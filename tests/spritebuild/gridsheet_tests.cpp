@@ -127,12 +127,12 @@ struct Export {
     const char* label;
     Order order;
     bool trim;
-    uint32_t border;            // "Border Padding"
-    uint32_t spacing;           // "Spacing" (shape padding)
-    uint32_t inner;             // "Inner Padding"
-    std::vector<int> rotated;   // frames stored turned clockwise
-    bool hash;                  // frames as a hash, or as an array
-    bool mergeDuplicates;       // frame 2 repeats frame 1 and shares its rectangle
+    uint32_t border;           // "Border Padding"
+    uint32_t spacing;          // "Spacing" (shape padding)
+    uint32_t inner;            // "Inner Padding"
+    std::vector<int> rotated;  // frames stored turned clockwise
+    bool hash;                 // frames as a hash, or as an array
+    bool mergeDuplicates;      // frame 2 repeats frame 1 and shares its rectangle
 };
 
 Export exportOf(const char* label, Order order, bool trim = false, uint32_t border = 0, uint32_t spacing = 0,
@@ -154,10 +154,10 @@ constexpr uint32_t kCanvasH = 7;
 SourceSheet exportSheet(const Export& e, const std::vector<Picture>& frames)
 {
     struct Piece {
-        uint32_t x = 0, y = 0;       // on the sheet
-        uint32_t tx = 0, ty = 0;     // the trimmed part's place on the canvas
-        uint32_t tw = 0, th = 0;     // the trimmed part's size
-        uint32_t w = 0, h = 0;       // upright size with inner padding
+        uint32_t x = 0, y = 0;    // on the sheet
+        uint32_t tx = 0, ty = 0;  // the trimmed part's place on the canvas
+        uint32_t tw = 0, th = 0;  // the trimmed part's size
+        uint32_t w = 0, h = 0;    // upright size with inner padding
         uint32_t lyingW = 0, lyingH = 0;
         bool rotated = false;
     };
@@ -230,11 +230,13 @@ SourceSheet exportSheet(const Export& e, const std::vector<Picture>& frames)
              ", \"w\": " + std::to_string(p.w) + ", \"h\": " + std::to_string(p.h) + " },\n";
         t += std::string("    \"rotated\": ") + (p.rotated ? "true" : "false") + ",\n";
         t += std::string("    \"trimmed\": ") + (e.trim ? "true" : "false") + ",\n";
-        t += "    \"spriteSourceSize\": { \"x\": " + std::to_string(p.tx) + ", \"y\": " + std::to_string(p.ty) +
-             ", \"w\": " + std::to_string(p.tw) + ", \"h\": " + std::to_string(p.th) + " },\n";
-        t += "    \"sourceSize\": { \"w\": " + std::to_string(kCanvasW) + ", \"h\": " + std::to_string(kCanvasH) +
-             " },\n";
-        t += "    \"duration\": " + std::to_string(100 + i) + "\n   }" + (i + 1 < pieces.size() ? ",\n" : "\n");
+        t += "    \"spriteSourceSize\": { \"x\": " + std::to_string(p.tx) +
+             ", \"y\": " + std::to_string(p.ty) + ", \"w\": " + std::to_string(p.tw) +
+             ", \"h\": " + std::to_string(p.th) + " },\n";
+        t += "    \"sourceSize\": { \"w\": " + std::to_string(kCanvasW) +
+             ", \"h\": " + std::to_string(kCanvasH) + " },\n";
+        t += "    \"duration\": " + std::to_string(100 + i) + "\n   }" +
+             (i + 1 < pieces.size() ? ",\n" : "\n");
     }
     t += e.hash ? " },\n" : " ],\n";
     t += " \"meta\": {\n  \"app\": \"https://www.aseprite.org/\",\n  \"image\": \"hero-sheet.png\",\n"
@@ -354,6 +356,22 @@ TEST(SpritebuildSheet, EveryAsepriteLayoutGivesTheFramesAsDrawnOnOneGrid)
     }
 }
 
+// The example walk exported trimmed and packed gives the hero sheet's
+// cells again, and the sprite file of the description.
+TEST(SpritebuildSheet, TrimmedHeroGivesTheHeroSheetAndSprite)
+{
+    TempDir dir;
+    ASSERT_EQ(spritebuild(dir, {sourcePath("examples/spritebuild/hero.txt"), "ref.spr"}).status, 0);
+    const RunResult run = spritebuild(
+        dir, {"--sheet", "hero.png", sourcePath("examples/spritebuild/hero-trimmed.json"), "hero.spr"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(dir.file("hero.spr")), readBytes(dir.file("ref.spr")));
+    UnpackedPng hero;
+    std::string why;
+    ASSERT_TRUE(unpackRgbaPng(readBytes(sourcePath("examples/spritebuild/hero.png")), hero, why)) << why;
+    expectSheet(dir.file("hero.png"), Picture{hero.width, hero.height, hero.pixels});
+}
+
 // The same input gives the same bytes, run after run, and the depfile names
 // both outputs and every file read.
 TEST(SpritebuildSheet, SameInputGivesTheSameBytesAndTheDepfileNamesBothOutputs)
@@ -373,7 +391,8 @@ TEST(SpritebuildSheet, SameInputGivesTheSameBytesAndTheDepfileNamesBothOutputs)
     }
     EXPECT_EQ(sheets[0], sheets[1]);
     EXPECT_EQ(sprites[0], sprites[1]);
-    EXPECT_EQ(readText(dir.file("out.d")), "hero.spr out/hero.png: \\\n  art/hero.json \\\n  art/hero-sheet.png\n");
+    EXPECT_EQ(readText(dir.file("out.d")),
+              "hero.spr out/hero.png: \\\n  art/hero.json \\\n  art/hero-sheet.png\n");
     EXPECT_EQ(listedNames(dir.path), (std::vector<std::string>{"art", "hero.spr", "out", "out.d"}));
 }
 
@@ -414,7 +433,8 @@ TileSheet tileSheet(uint32_t margin, uint32_t spacing, bool transPixels)
             px[0] = 0x10, px[1] = 0x20, px[2] = 0x30, px[3] = 255;
         }
         const uint32_t n = static_cast<uint32_t>(t);
-        copyRect(tile, 0, 0, 6, 5, sheet.image, margin + n % 4 * (6 + spacing), margin + n / 4 * (5 + spacing));
+        copyRect(tile, 0, 0, 6, 5, sheet.image, margin + n % 4 * (6 + spacing),
+                 margin + n / 4 * (5 + spacing));
         if (t == 5 && transPixels)
             std::fill_n(pixelAt(tile, 2, 2), 4, 0);  // what the editor shows
         sheet.tiles.push_back(tile);
@@ -442,10 +462,9 @@ TEST(SpritebuildSheet, TilesetsWithMarginSpacingAndTransGiveTheirTilesOnOneGrid)
                                  "\" margin=\"" + std::to_string(c.margin) + "\"";
         if (c.tilecount)
             attributes += " tilecount=\"12\" columns=\"4\"";
-        const std::string image = " <image source=\"tiles.png\"" +
-                                  std::string(c.trans ? " trans=\"102030\"" : "") + " width=\"" +
-                                  std::to_string(source.image.w) + "\" height=\"" +
-                                  std::to_string(source.image.h) + "\"/>\n";
+        const std::string image =
+            " <image source=\"tiles.png\"" + std::string(c.trans ? " trans=\"102030\"" : "") + " width=\"" +
+            std::to_string(source.image.w) + "\" height=\"" + std::to_string(source.image.h) + "\"/>\n";
         // Tile 11 walks over 5 7 11 5 and tile 0 shows 9; tile 2 claims
         // direction 0.
         const std::string tiles = animation(0, {9}) +
@@ -474,17 +493,18 @@ TEST(SpritebuildSheet, CollectionTilesStandAtTheBottomLeftOfCellsOfTheLargestSiz
 {
     const std::vector<Picture> images = {drawnFrame(0, 4, 6), drawnFrame(1, 7, 3), drawnFrame(2, 5, 5)};
     const auto image = [&](size_t i) {
-        return "  <image width=\"" + std::to_string(images[i].w) + "\" height=\"" + std::to_string(images[i].h) +
-               "\" source=\"parts/img" + std::to_string(i) + ".png\"/>\n";
+        return "  <image width=\"" + std::to_string(images[i].w) + "\" height=\"" +
+               std::to_string(images[i].h) + "\" source=\"parts/img" + std::to_string(i) + ".png\"/>\n";
     };
     // Tiles 0, 3 and 2 hold images 0, 1 and 2; tile 3 animates over 2, 0
     // and itself.
-    const std::string tiles = " <tile id=\"0\">\n" + image(0) + " </tile>\n" + animation(3, {2, 0, 3}, image(1)) +
-                              " <tile id=\"2\">\n" + image(2) + " </tile>\n";
+    const std::string tiles = " <tile id=\"0\">\n" + image(0) + " </tile>\n" +
+                              animation(3, {2, 0, 3}, image(1)) + " <tile id=\"2\">\n" + image(2) +
+                              " </tile>\n";
     TempDir dir;
-    writeFiles(dir.path, {{"hero.tsx", tileset(" tilewidth=\"7\" tileheight=\"6\" tilecount=\"3\" columns=\"0\"",
-                                               " <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n",
-                                               tiles)},
+    writeFiles(dir.path, {{"hero.tsx",
+                           tileset(" tilewidth=\"7\" tileheight=\"6\" tilecount=\"3\" columns=\"0\"",
+                                   " <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n", tiles)},
                           {"parts/.keep", ""}});
     for (size_t i = 0; i < images.size(); ++i)
         writeBytes(dir.file("parts/img" + std::to_string(i) + ".png"), pngOf(images[i]));
@@ -514,20 +534,23 @@ TEST(SpritebuildSheet, TilesetWithoutTilecountCountsTheTilesOfItsImage)
             TempDir dir;
             writeText(dir.file("t.tsx"),
                       tileset(" tilewidth=\"24\" tileheight=\"32\"",
-                              " <image source=\"hero.png\" " + std::string(c.size) + "/>\n", animation(0, {tile})));
+                              " <image source=\"hero.png\" " + std::string(c.size) + "/>\n",
+                              animation(0, {tile})));
             const RunResult run = spritebuild(dir, {"t.tsx", "t.spr"});
             EXPECT_EQ(run.status, tile == c.lastTile ? 0 : 255) << run.err;
         }
     }
     // An image smaller than one tile holds none.
     TempDir dir;
-    writeText(dir.file("t.tsx"), tileset(" tilewidth=\"24\" tileheight=\"32\"",
-                                         " <image source=\"hero.png\" width=\"24\" height=\"31\"/>\n",
-                                         animation(0, {0})));
+    writeText(dir.file("t.tsx"),
+              tileset(" tilewidth=\"24\" tileheight=\"32\"",
+                      " <image source=\"hero.png\" width=\"24\" height=\"31\"/>\n", animation(0, {0})));
     const RunResult run = spritebuild(dir, {"t.tsx", "t.spr"});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, "t.tsx: frame 0 of tile 0 shows the tile \"0\", which is not on the tileset's image (tiles 0 to "
-                       "-1); choose another in Tiled's Tile Animation Editor\n");
+    EXPECT_EQ(
+        run.err,
+        "t.tsx: frame 0 of tile 0 shows the tile \"0\", which is not on the tileset's image (tiles 0 to "
+        "-1); choose another in Tiled's Tile Animation Editor\n");
 }
 
 // The hero walk of the examples, in sheet data whose frames lie on a
@@ -611,71 +634,106 @@ void expectSheetRefusals(const std::vector<SheetRefusal>& cases)
 
 TEST(SpritebuildSheet, RefusedInputsWriteNeitherFile)
 {
-    const std::string tsx = "<?xml version=\"1.0\"?>\n<tileset tilewidth=\"5\" tileheight=\"5\" tilecount=\"4\">\n";
+    const std::string tsx =
+        "<?xml version=\"1.0\"?>\n<tileset tilewidth=\"5\" tileheight=\"5\" tilecount=\"4\">\n";
     const std::string json = smallSheet("sheet.png");
-    const std::string tsx6 = "<?xml version=\"1.0\"?>\n<tileset tilewidth=\"6\" tileheight=\"6\" tilecount=\"4\">\n";
+    const std::string tsx6 =
+        "<?xml version=\"1.0\"?>\n<tileset tilewidth=\"6\" tileheight=\"6\" tilecount=\"4\">\n";
     const Bytes small = pngOf(drawnFrame(0, 8, 8));
     const std::string smallImage(small.begin(), small.end());
     const std::string again = "; export the sheet again with \"JSON Data\" in Aseprite";
     const std::vector<SheetRefusal> cases = {
-        {"a description", {{"in.txt", "hero 5 5\nD\nT 100 0\nE\n"}}, {"--sheet", "out.png", "in.txt", "out.spr"},
+        {"a description",
+         {{"in.txt", "hero 5 5\nD\nT 100 0\nE\n"}},
+         {"--sheet", "out.png", "in.txt", "out.spr"},
          "in.txt: --sheet needs Aseprite sheet data or a Tiled tileset"},
-        {"a missing image", {{"a/in.json", smallSheet("gone.png")}},
+        {"a missing image",
+         {{"a/in.json", smallSheet("gone.png")}},
          {"--sheet", "out.png", "a/in.json", "out.spr"},
          "a/in.json: the sheet image a/gone.png cannot be read: No such file or directory"},
-        {"a Git LFS pointer", {{"in.json", smallSheet("lfs.png")},
-                              {"lfs.png", "version https://git-lfs.github.com/spec/v1\noid sha256:0\nsize 9\n"}},
-         {"--sheet", "out.png", "in.json", "out.spr"}, "in.json: the sheet image lfs.png cannot be read: not a PNG image"},
-        {"a frame beyond the image", {{"in.json", smallSheet("small.png")}, {"small.png", smallImage}},
+        {"a Git LFS pointer",
+         {{"in.json", smallSheet("lfs.png")},
+          {"lfs.png", "version https://git-lfs.github.com/spec/v1\noid sha256:0\nsize 9\n"}},
+         {"--sheet", "out.png", "in.json", "out.spr"},
+         "in.json: the sheet image lfs.png cannot be read: not a PNG image"},
+        {"a frame beyond the image",
+         {{"in.json", smallSheet("small.png")}, {"small.png", smallImage}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: frame 1 at 5,0 (5x5) lies outside the 8x8 image small.png" + again},
         {"pixels larger than the frame",
-         {{"in.json", smallSheet("old.png", ", \"spriteSourceSize\": { \"x\": 0, \"y\": 0, \"w\": 6, \"h\": 5 }, "
-                                           "\"sourceSize\": { \"w\": 8, \"h\": 8 }")}},
+         {{"in.json",
+           smallSheet("old.png", ", \"spriteSourceSize\": { \"x\": 0, \"y\": 0, \"w\": 6, \"h\": 5 }, "
+                                 "\"sourceSize\": { \"w\": 8, \"h\": 8 }")}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: frame 3 holds 6x5 pixels at 0,0, which do not fit in its \"frame\" 5x5 and its \"sourceSize\" "
-         "8x8" + again},
+         "8x8" +
+             again},
         {"pixels beyond the sprite",
-         {{"in.json", smallSheet("old.png", ", \"spriteSourceSize\": { \"x\": 4, \"y\": 0, \"w\": 5, \"h\": 5 }, "
-                                           "\"sourceSize\": { \"w\": 8, \"h\": 8 }")}},
+         {{"in.json",
+           smallSheet("old.png", ", \"spriteSourceSize\": { \"x\": 4, \"y\": 0, \"w\": 5, \"h\": 5 }, "
+                                 "\"sourceSize\": { \"w\": 8, \"h\": 8 }")}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: frame 3 holds 5x5 pixels at 4,0, which do not fit in its \"frame\" 5x5 and its \"sourceSize\" "
-         "8x8" + again},
-        {"a tag beyond the frames", {{"in.json", smallSheet("old.png", "", "{ \"name\": \"run\", \"from\": 0, \"to\": 3, \"direction\": \"pingpong\" }, "
-                                                       "{ \"name\": \"x\", \"from\": 0, \"to\": 9, \"direction\": \"forward\" }")}},
+         "8x8" +
+             again},
+        {"a tag beyond the frames",
+         {{"in.json",
+           smallSheet("old.png", "",
+                      "{ \"name\": \"run\", \"from\": 0, \"to\": 3, \"direction\": \"pingpong\" }, "
+                      "{ \"name\": \"x\", \"from\": 0, \"to\": 9, \"direction\": \"forward\" }")}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: tag \"x\" runs from frame 0 to 9, which is no range of the sheet's frames 0 to 3; set the tag's "
          "frames again in Aseprite"},
-        {"a tile beyond the image", {{"in.tsx", tsx6 + " <image source=\"old.png\" width=\"20\" height=\"20\"/>\n"
-                                                "<tile id=\"0\"><animation><frame tileid=\"3\" duration=\"9\"/></animation></tile></tileset>\n"}},
+        {"a tile beyond the image",
+         {{"in.tsx",
+           tsx6 +
+               " <image source=\"old.png\" width=\"20\" height=\"20\"/>\n"
+               "<tile id=\"0\"><animation><frame tileid=\"3\" duration=\"9\"/></animation></tile></tileset>\n"}},
          {"--sheet", "out.png", "in.tsx", "out.spr"},
          "in.tsx: tile 3 is not on the 10x10 image old.png, which holds 1 tiles; save the tileset again in Tiled"},
-        {"a trans colour of no colour", {{"in.tsx", tsx + " <image source=\"old.png\" trans=\"fg0000\"/>\n"
-                                                    "<tile id=\"0\"><animation><frame tileid=\"0\" duration=\"9\"/></animation></tile></tileset>\n"}},
+        {"a trans colour of no colour",
+         {{"in.tsx",
+           tsx +
+               " <image source=\"old.png\" trans=\"fg0000\"/>\n"
+               "<tile id=\"0\"><animation><frame tileid=\"0\" duration=\"9\"/></animation></tile></tileset>\n"}},
          {"--sheet", "out.png", "in.tsx", "out.spr"},
          "in.tsx: the image old.png has the \"trans\" colour \"fg0000\", which is no RRGGBB colour; choose the "
          "transparent colour again in Tiled"},
         {"a collection tile without an image",
-         {{"in.tsx", tsx + "<tile id=\"0\"><image source=\"old.png\"/><animation><frame tileid=\"1\" duration=\"9\"/>"
-                           "</animation></tile></tileset>\n"}},
+         {{"in.tsx",
+           tsx + "<tile id=\"0\"><image source=\"old.png\"/><animation><frame tileid=\"1\" duration=\"9\"/>"
+                 "</animation></tile></tileset>\n"}},
          {"--sheet", "out.png", "in.tsx", "out.spr"},
          "in.tsx: frame 0 of tile 0 shows the tile \"1\", which has no image in the collection; choose another in "
          "Tiled's Tile Animation Editor"},
-        {"a sheet name of 32 bytes", {{"in.json", json}},
+        {"a sheet name of 32 bytes",
+         {{"in.json", json}},
          {"--sheet", "abcdefghijklmnopqrstuvwxyz012345.png", "in.json", "out.spr"},
          "in.json: the sheet name \"abcdefghijklmnopqrstuvwxyz012345\" is 32 bytes long, more than 31; give the image a "
          "shorter file name"},
-        {"the sheet is the input image", {{"in.json", json}}, {"--sheet", "sheet.png", "in.json", "out.spr"},
+        {"the sheet is the input image",
+         {{"in.json", json}},
+         {"--sheet", "sheet.png", "in.json", "out.spr"},
          "Output sheet.png is the input sheet.png"},
-        {"the sheet is the input", {{"in.json", json}}, {"--sheet", "in.json", "in.json", "out.spr"},
+        {"the sheet is the input",
+         {{"in.json", json}},
+         {"--sheet", "in.json", "in.json", "out.spr"},
          "Output in.json is the input in.json"},
-        {"the sprite output is the image", {{"in.json", json}}, {"--sheet", "out.png", "in.json", "sheet.png"},
+        {"the sprite output is the image",
+         {{"in.json", json}},
+         {"--sheet", "out.png", "in.json", "sheet.png"},
          "Output sheet.png is the input sheet.png"},
-        {"the sheet is the sprite output", {{"in.json", json}}, {"--sheet", "old.spr", "in.json", "old.spr"},
+        {"the sheet is the sprite output",
+         {{"in.json", json}},
+         {"--sheet", "old.spr", "in.json", "old.spr"},
          "--sheet old.spr is the output old.spr too; give the sheet a file of its own"},
-        {"a sheet spritebuild did not write", {{"in.json", json}}, {"--sheet", "old.png", "in.json", "out.spr"},
+        {"a sheet spritebuild did not write",
+         {{"in.json", json}},
+         {"--sheet", "old.png", "in.json", "out.spr"},
          "old.png exists and is not a sheet spritebuild wrote; it is left alone (remove it first if it is yours)"},
-        {"a sprite file as the sheet", {{"in.json", json}}, {"--sheet", "old.spr", "in.json", "out.spr"},
+        {"a sprite file as the sheet",
+         {{"in.json", json}},
+         {"--sheet", "old.spr", "in.json", "out.spr"},
          "old.spr exists and is not a sheet spritebuild wrote; it is left alone (remove it first if it is yours)"},
     };
     expectSheetRefusals(cases);
