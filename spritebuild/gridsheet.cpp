@@ -116,7 +116,8 @@ bool layOutGrid(SpriteFile& sprite, const SheetSources& sources, const char* inp
     if (width > kLargestSheetSide || height > kLargestSheetSide || width * height > kLargestSheetPixels ||
         !makeRgbaImage(sheet, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
         reportMessage("%s: a grid of %zu cells of %lldx%lld pixels is too large for one sheet image\n",
-                      inputName, cells, static_cast<long long>(cellWidth), static_cast<long long>(cellHeight));
+                      inputName, cells, static_cast<long long>(cellWidth),
+                      static_cast<long long>(cellHeight));
         return false;
     }
     for (size_t c = 0; c < cells; ++c) {

@@ -77,4 +77,5 @@ bool layOutGrid(SpriteFile& sprite, const SheetSources& sources, const char* inp
 // (readPaths, the input first), not the sprite output, and no existing file
 // but an empty one or a sheet spritebuild wrote. Otherwise the refusal is
 // printed.
-bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::vector<std::string>& readPaths);
+bool sheetMayReplace(const char* sheetPath, const char* spritePath,
+                     const std::vector<std::string>& readPaths);
