@@ -489,6 +489,52 @@ TEST(SpritebuildSheet, TilesetsWithMarginSpacingAndTransGiveTheirTilesOnOneGrid)
     }
 }
 
+// A PNG file as a picture, unpacked by the tests' own reader.
+Picture pictureOf(const std::string& path)
+{
+    UnpackedPng png;
+    std::string why;
+    EXPECT_TRUE(unpackRgbaPng(readBytes(path), png, why)) << path << ": " << why;
+    return Picture{png.width, png.height, png.pixels};
+}
+
+// Tilesets the editor saved (fixtures/editor/make_fixtures.sh): the walk on
+// a sheet with margin, spacing and a transparent colour gives the hero
+// sheet's cells and the walk's sprite file; a collection of images of
+// different sizes stands each at the bottom left of the largest.
+TEST(SpritebuildSheet, EditorSavedTilesetsWithSpacingAndCollectionsLayOutAsTheEditorDrawsThem)
+{
+    const std::string fixtures = sourcePath("tests/spritebuild/fixtures/editor/");
+    TempDir dir;
+    ASSERT_EQ(spritebuild(dir, {fixtures + "walk.tsx", "walk.spr"}).status, 0);
+    RunResult run = spritebuild(dir, {"--sheet", "out/hero.png", fixtures + "spaced.tsx", "hero.spr"});
+    // The folder out does not exist yet: neither file is written.
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Unable to open out/hero.png\n");
+    EXPECT_FALSE(pathExists(dir.file("hero.spr")));
+    writeFiles(dir.path, {{"out/.keep", ""}});
+    run = spritebuild(
+        dir, {"--depfile", "hero.d", "--sheet", "out/hero.png", fixtures + "spaced.tsx", "hero.spr"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(dir.file("hero.spr")), readBytes(dir.file("walk.spr")));
+    expectSheet(dir.file("out/hero.png"), pictureOf(sourcePath("examples/spritebuild/hero.png")));
+    EXPECT_EQ(readText(dir.file("hero.d")),
+              "hero.spr out/hero.png: \\\n  " + fixtures + "spaced.tsx \\\n  " + fixtures + "spaced.png\n");
+
+    run = spritebuild(dir, {"--sheet", "walk.png", fixtures + "collection.tsx", "walk.spr"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const DecodedSprite sprite = expectWellFormed(readBytes(dir.file("walk.spr")), decodeSpriteFile);
+    EXPECT_EQ(sprite.name, "walk");
+    EXPECT_EQ(sprite.param1, 24);
+    EXPECT_EQ(sprite.param2, 32);
+    expectDirections(sprite, {{{150, 0}, {150, 1}, {150, 2}, {150, 3}}});
+    std::vector<Picture> parts;
+    parts.reserve(4);
+    for (int n = 0; n < 4; ++n)
+        parts.push_back(pictureOf(fixtures + "parts/walk-" + std::to_string(n) + ".png"));
+    expectSheet(dir.file("walk.png"), expectedGrid(parts, {0, 1, 2, 3}, 24, 32, true));
+}
+
 TEST(SpritebuildSheet, CollectionTilesStandAtTheBottomLeftOfCellsOfTheLargestSize)
 {
     const std::vector<Picture> images = {drawnFrame(0, 4, 6), drawnFrame(1, 7, 3), drawnFrame(2, 5, 5)};
