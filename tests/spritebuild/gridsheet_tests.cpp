@@ -805,4 +805,37 @@ TEST(SpritebuildSheet, OnlyASheetSpritebuildWroteIsReplaced)
     EXPECT_EQ(temporaryFilesOf(dir.file("out.png")), std::vector<std::string>{});
 }
 
+// A run ended by a signal while it writes leaves both outputs as they
+// were, and no temporary file of either.
+TEST(SpritebuildSheet, StoppedRunLeavesBothOutputsAsTheyWere)
+{
+    // Four frames of 256 x 256 pixels of noise, which no deflate shrinks,
+    // so that the sheet takes a while to write.
+    const auto noise = [](uint32_t seed) {
+        Picture p = blankPicture(512, 512);
+        for (uint8_t& byte : p.rgba) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(seed >> 16);
+        }
+        return p;
+    };
+    std::string json = "{ \"frames\": [\n";
+    for (int i = 0; i < 4; ++i)
+        json += std::string(i ? ",\n" : "") + "  { \"frame\": { \"x\": " + std::to_string(i % 2 * 256) +
+                ", \"y\": " + std::to_string(i / 2 * 256) + ", \"w\": 256, \"h\": 256 }, \"duration\": 100 }";
+    json += "\n ],\n \"meta\": { \"image\": \"src.png\", \"size\": { \"w\": 512, \"h\": 512 } } }\n";
+    TempDir dir;
+    writeText(dir.file("in.json"), json);
+    writeBytes(dir.file("src.png"), pngOf(noise(1)));
+    const std::vector<std::string> args = {"--sheet", "out.png", "in.json", "out.spr"};
+    ASSERT_EQ(spritebuild(dir, args).status, 0);
+    const Bytes sprite = readBytes(dir.file("out.spr"));
+    writeBytes(dir.file("src.png"), pngOf(noise(2)));
+    RunOptions options;
+    options.workingDirectory = dir.path;
+    expectStoppedRunsLeaveOutput(programPath("spritebuild"), args, dir.file("out.png"), options);
+    EXPECT_EQ(readBytes(dir.file("out.spr")), sprite);
+    EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
+}
+
 }  // namespace
