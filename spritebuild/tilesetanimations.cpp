@@ -125,6 +125,9 @@ bool readSheet(mxml_node_t* tileset, const char* inputName, bool layingOut, Tile
         return reportMissing(inputName, "the tileset's \"tilewidth\"", "a whole number above 0");
     if (!wholeAttribute(tileset, "tileheight", 1, sheet.tileHeight) || sheet.tileHeight > INT32_MAX)
         return reportMissing(inputName, "the tileset's \"tileheight\"", "a whole number above 0");
+    const bool counted = attributeOf(tileset, "tilecount") != nullptr;
+    if (counted && !wholeAttribute(tileset, "tilecount", 0, sheet.tileCount))
+        return reportMissing(inputName, "the tileset's \"tilecount\"", "a whole number");
     if (!readGaps(tileset, inputName, layingOut, sheet))
         return false;
     mxml_node_t* image = childNamed(tileset, "image");
@@ -139,19 +142,17 @@ bool readSheet(mxml_node_t* tileset, const char* inputName, bool layingOut, Tile
     }
     sheet.image = source;
     sheet.trans = textOf(attributeOf(image, "trans"));
+    if (counted)
+        return true;
     // Older tilesets leave the count out; the editor counts the tiles that
     // the image's size holds.
     int64_t imageWidth = 0;
     int64_t imageHeight = 0;
-    if (!attributeOf(tileset, "tilecount") && wholeAttribute(image, "width", 0, imageWidth) &&
-        wholeAttribute(image, "height", 0, imageHeight) && imageWidth <= INT32_MAX &&
-        imageHeight <= INT32_MAX) {
-        sheet.tileCount =
-            tilesAlong(imageWidth, sheet.tileWidth, sheet) * tilesAlong(imageHeight, sheet.tileHeight, sheet);
-        return true;
-    }
-    if (!wholeAttribute(tileset, "tilecount", 0, sheet.tileCount))
+    if (!wholeAttribute(image, "width", 0, imageWidth) || !wholeAttribute(image, "height", 0, imageHeight) ||
+        imageWidth > INT32_MAX || imageHeight > INT32_MAX)
         return reportMissing(inputName, "the tileset's \"tilecount\"", "a whole number");
+    sheet.tileCount =
+        tilesAlong(imageWidth, sheet.tileWidth, sheet) * tilesAlong(imageHeight, sheet.tileHeight, sheet);
     return true;
 }
 

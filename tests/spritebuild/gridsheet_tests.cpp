@@ -586,17 +586,28 @@ TEST(SpritebuildSheet, TilesetWithoutTilecountCountsTheTilesOfItsImage)
             EXPECT_EQ(run.status, tile == c.lastTile ? 0 : 255) << run.err;
         }
     }
-    // An image smaller than one tile holds none.
-    TempDir dir;
-    writeText(dir.file("t.tsx"),
-              tileset(" tilewidth=\"24\" tileheight=\"32\"",
-                      " <image source=\"hero.png\" width=\"24\" height=\"31\"/>\n", animation(0, {0})));
-    const RunResult run = spritebuild(dir, {"t.tsx", "t.spr"});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(
-        run.err,
-        "t.tsx: frame 0 of tile 0 shows the tile \"0\", which is not on the tileset's image (tiles 0 to "
-        "-1); choose another in Tiled's Tile Animation Editor\n");
+    // An image smaller than one tile holds none; without its size there is
+    // nothing to count.
+    const struct {
+        const char* image;
+        const char* message;
+    } refusals[] = {
+        {" <image source=\"hero.png\" width=\"24\" height=\"31\"/>\n",
+         "t.tsx: frame 0 of tile 0 shows the tile \"0\", which is not on the tileset's image (tiles 0 to -1); choose "
+         "another in Tiled's Tile Animation Editor\n"},
+        {" <image source=\"hero.png\"/>\n",
+         "t.tsx: the tileset's \"tilecount\" is missing or not a whole number; save the tileset again in Tiled\n"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.image);
+        TempDir dir;
+        writeText(dir.file("t.tsx"),
+                  tileset(" tilewidth=\"24\" tileheight=\"32\"", c.image, animation(0, {0})));
+        const RunResult run = spritebuild(dir, {"t.tsx", "t.spr"});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(pathExists(dir.file("t.spr")));
+    }
 }
 
 // The hero walk of the examples, in sheet data whose frames lie on a
