@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -841,12 +842,31 @@ TEST(SpritebuildSheet, StoppedRunLeavesBothOutputsAsTheyWere)
     const std::vector<std::string> args = {"--sheet", "out.png", "in.json", "out.spr"};
     ASSERT_EQ(spritebuild(dir, args).status, 0);
     const Bytes sprite = readBytes(dir.file("out.spr"));
+    const Bytes sheet = readBytes(dir.file("out.png"));
     writeBytes(dir.file("src.png"), pngOf(noise(2)));
     RunOptions options;
     options.workingDirectory = dir.path;
-    expectStoppedRunsLeaveOutput(programPath("spritebuild"), args, dir.file("out.png"), options);
-    EXPECT_EQ(readBytes(dir.file("out.spr")), sprite);
-    EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        // The sheet's temporary file lives for a few milliseconds only; on a
+        // busy machine the run may end before the signal lands, and is then
+        // tried again on the outputs as they were.
+        RunResult run;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            run = runUntilTemporaryFile(programPath("spritebuild"), args, dir.file("out.png"), signalNumber,
+                                        options);
+            if (run.status != 0)
+                break;
+            writeBytes(dir.file("out.png"), sheet);
+            writeBytes(dir.file("out.spr"), sprite);
+        }
+        ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
+        EXPECT_EQ(run.status, -signalNumber) << run.err;
+        EXPECT_EQ(readBytes(dir.file("out.png")), sheet);
+        EXPECT_EQ(readBytes(dir.file("out.spr")), sprite);
+        EXPECT_EQ(temporaryFilesOf(dir.file("out.png")), std::vector<std::string>{});
+        EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
