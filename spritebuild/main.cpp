@@ -106,12 +106,13 @@ int main(int argc, char** argv)
         reportMessage("Unable to write %s\n", outputPath);
         return -1;
     }
-    if (sheetPath && !closeOutput(sheetOutput)) {
-        reportMessage("Unable to write %s\n", sheetPath);
-        return -1;
-    }
-    if (!closeOutput(output)) {
-        reportMessage("Unable to write %s\n", outputPath);
+    // The sheet and the sprite file that names its cells take their places
+    // together, so that a signal never leaves one without the other.
+    std::vector<OutputFile*> outputs = {&output};
+    if (sheetPath)
+        outputs.insert(outputs.begin(), &sheetOutput);
+    if (!closeOutputsTogether(outputs)) {
+        reportMessage("Unable to write %s\n", sheetPath && !sheetOutput.kept ? sheetPath : outputPath);
         return -1;
     }
     if (const char* depfile = optionValue(line, "--depfile")) {

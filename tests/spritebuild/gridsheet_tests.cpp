@@ -817,12 +817,15 @@ TEST(SpritebuildSheet, OnlyASheetSpritebuildWroteIsReplaced)
     EXPECT_EQ(temporaryFilesOf(dir.file("out.png")), std::vector<std::string>{});
 }
 
-// A run ended by a signal while it writes leaves both outputs as they
-// were, and no temporary file of either.
-TEST(SpritebuildSheet, StoppedRunLeavesBothOutputsAsTheyWere)
+// A run ended by a signal while it writes leaves the sheet and the sprite
+// file that names its cells as a pair: both as they were, or, when the
+// signal came while both were taking their places, both new; never one
+// without the other, and no temporary file of either.
+TEST(SpritebuildSheet, StoppedRunLeavesBothOutputsAsAPair)
 {
-    // Four frames of 256 x 256 pixels of noise, which no deflate shrinks,
-    // so that the sheet takes a while to write.
+    // Four frames of noise, which no deflate shrinks, so that the sheet
+    // takes a while to write; the second run's frames are of another size,
+    // so that its sprite file differs too.
     const auto noise = [](uint32_t seed) {
         Picture p = blankPicture(512, 512);
         for (uint8_t& byte : p.rgba) {
@@ -831,39 +834,46 @@ TEST(SpritebuildSheet, StoppedRunLeavesBothOutputsAsTheyWere)
         }
         return p;
     };
-    std::string json = "{ \"frames\": [\n";
-    for (int i = 0; i < 4; ++i)
-        json += std::string(i ? ",\n" : "") + "  { \"frame\": { \"x\": " + std::to_string(i % 2 * 256) +
-                ", \"y\": " + std::to_string(i / 2 * 256) + ", \"w\": 256, \"h\": 256 }, \"duration\": 100 }";
-    json += "\n ],\n \"meta\": { \"image\": \"src.png\", \"size\": { \"w\": 512, \"h\": 512 } } }\n";
+    const auto sheetData = [](int size) {
+        std::string json = "{ \"frames\": [\n";
+        for (int i = 0; i < 4; ++i)
+            json += std::string(i ? ",\n" : "") + "  { \"frame\": { \"x\": " + std::to_string(i % 2 * size) +
+                    ", \"y\": " + std::to_string(i / 2 * size) + ", \"w\": " + std::to_string(size) +
+                    ", \"h\": " + std::to_string(size) + " }, \"duration\": 100 }";
+        return json +
+               "\n ],\n \"meta\": { \"image\": \"src.png\", \"size\": { \"w\": 512, \"h\": 512 } } }\n";
+    };
     TempDir dir;
-    writeText(dir.file("in.json"), json);
-    writeBytes(dir.file("src.png"), pngOf(noise(1)));
     const std::vector<std::string> args = {"--sheet", "out.png", "in.json", "out.spr"};
-    ASSERT_EQ(spritebuild(dir, args).status, 0);
-    const Bytes sprite = readBytes(dir.file("out.spr"));
-    const Bytes sheet = readBytes(dir.file("out.png"));
-    writeBytes(dir.file("src.png"), pngOf(noise(2)));
+    std::vector<std::pair<Bytes, Bytes>> pairs;  // (sheet, sprite file) of each input alone
+    for (int size : {256, 200}) {
+        writeText(dir.file("in.json"), sheetData(size));
+        writeBytes(dir.file("src.png"), pngOf(noise(static_cast<uint32_t>(size))));
+        ASSERT_EQ(spritebuild(dir, args).status, 0);
+        pairs.emplace_back(readBytes(dir.file("out.png")), readBytes(dir.file("out.spr")));
+    }
+    ASSERT_NE(pairs[0].second, pairs[1].second);
     RunOptions options;
     options.workingDirectory = dir.path;
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
         // The sheet's temporary file lives for a few milliseconds only; on a
         // busy machine the run may end before the signal lands, and is then
-        // tried again on the outputs as they were.
+        // tried again on the first pair.
         RunResult run;
         for (int attempt = 0; attempt < 20; ++attempt) {
+            writeBytes(dir.file("out.png"), pairs[0].first);
+            writeBytes(dir.file("out.spr"), pairs[0].second);
             run = runUntilTemporaryFile(programPath("spritebuild"), args, dir.file("out.png"), signalNumber,
                                         options);
             if (run.status != 0)
                 break;
-            writeBytes(dir.file("out.png"), sheet);
-            writeBytes(dir.file("out.spr"), sprite);
         }
         ASSERT_TRUE(run.signalled) << "the run ended before its temporary file was seen";
         EXPECT_EQ(run.status, -signalNumber) << run.err;
-        EXPECT_EQ(readBytes(dir.file("out.png")), sheet);
-        EXPECT_EQ(readBytes(dir.file("out.spr")), sprite);
+        const std::pair<Bytes, Bytes> left(readBytes(dir.file("out.png")), readBytes(dir.file("out.spr")));
+        EXPECT_TRUE(left == pairs[0] || left == pairs[1])
+            << "the sheet and the sprite file are of different runs";
         EXPECT_EQ(temporaryFilesOf(dir.file("out.png")), std::vector<std::string>{});
         EXPECT_EQ(temporaryFilesOf(dir.file("out.spr")), std::vector<std::string>{});
     }
