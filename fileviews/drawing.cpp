@@ -108,13 +108,14 @@ void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour)
 void drawPart(RgbaImage& picture, const ImagePart& part, int64_t left, int64_t top, const Look& look)
 {
     int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (!clipSpan(left, part.width, picture.width, x0, x1) || !clipSpan(top, part.height, picture.height, y0, y1))
+    if (!clipSpan(left, part.width, picture.width, x0, x1) ||
+        !clipSpan(top, part.height, picture.height, y0, y1))
         return;
-    const bool plain = look.opacity >= 1.0 && look.tint.r == 255 && look.tint.g == 255 && look.tint.b == 255 &&
-                       look.tint.a == 255;
+    const bool plain = look.opacity >= 1.0 && look.tint.r == 255 && look.tint.g == 255 &&
+                       look.tint.b == 255 && look.tint.a == 255;
     for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* row =
-            pixelAt(*part.image, part.x + static_cast<uint32_t>(x0 - left), part.y + static_cast<uint32_t>(y - top));
+        const uint8_t* row = pixelAt(*part.image, part.x + static_cast<uint32_t>(x0 - left),
+                                     part.y + static_cast<uint32_t>(y - top));
         for (int64_t x = x0; x < x1; ++x, row += 4) {
             const Colour c = plain ? Colour{row[0], row[1], row[2], row[3]} : looked(row, look);
             blendPixel(picture, static_cast<uint32_t>(x), static_cast<uint32_t>(y), c);
@@ -140,8 +141,10 @@ void drawPlaced(RgbaImage& picture, const ImagePart& part, const Placement& p, c
             maxY = std::max(maxY, y);
         }
     }
-    const double x0 = std::max(std::floor(minX), 0.0), x1 = std::min(std::ceil(maxX), static_cast<double>(picture.width));
-    const double y0 = std::max(std::floor(minY), 0.0), y1 = std::min(std::ceil(maxY), static_cast<double>(picture.height));
+    const double x0 = std::max(std::floor(minX), 0.0),
+                 x1 = std::min(std::ceil(maxX), static_cast<double>(picture.width));
+    const double y0 = std::max(std::floor(minY), 0.0),
+                 y1 = std::min(std::ceil(maxY), static_cast<double>(picture.height));
     if (!(x0 < x1) || !(y0 < y1))
         return;
     // The part as it stands after the turn: transposed, it is as wide as
@@ -168,7 +171,8 @@ void drawPlaced(RgbaImage& picture, const ImagePart& part, const Placement& p, c
     }
 }
 
-void fillRectangle(RgbaImage& picture, int64_t left, int64_t top, int64_t width, int64_t height, Colour colour)
+void fillRectangle(RgbaImage& picture, int64_t left, int64_t top, int64_t width, int64_t height,
+                   Colour colour)
 {
     int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (!clipSpan(left, width, picture.width, x0, x1) || !clipSpan(top, height, picture.height, y0, y1))

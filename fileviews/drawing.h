@@ -50,7 +50,8 @@ struct Placement {
 void drawPlaced(RgbaImage& picture, const ImagePart& part, const Placement& placement, const Look& look);
 
 // Fills the rectangle, clipped, blending colour over the picture.
-void fillRectangle(RgbaImage& picture, int64_t left, int64_t top, int64_t width, int64_t height, Colour colour);
+void fillRectangle(RgbaImage& picture, int64_t left, int64_t top, int64_t width, int64_t height,
+                   Colour colour);
 
 // Fills the diamond whose bounding box is given (the footprint of an
 // isometric cell).

@@ -226,10 +226,10 @@ struct Tileset {
 bool tileEntries(RenderRun& run, Tileset& tileset, uint32_t id, Entries& entries)
 {
     const MapLayer& layer = *tileset.layer;
-    entries = entriesOf(run.map, id < layer.tileProperties.size() ? layer.tileProperties[id] : kTerminatorWord,
-                        textOf("tile %u of layer %zu \"%s\"", id, tileset.layerIndex,
-                                      escapedText(tileset.layerName).c_str()),
-                        false);
+    entries = entriesOf(
+        run.map, id < layer.tileProperties.size() ? layer.tileProperties[id] : kTerminatorWord,
+        textOf("tile %u of layer %zu \"%s\"", id, tileset.layerIndex, escapedText(tileset.layerName).c_str()),
+        false);
     return true;
 }
 
@@ -321,9 +321,9 @@ bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
     if (!orientation)
         return fail(run, "%s names no tileset images; convert it with mapbake --details\n", run.mapName);
     static const std::pair<const char*, Orientation> names[] = {{"orthogonal", Orientation::orthogonal},
-                                                                 {"isometric", Orientation::isometric},
-                                                                 {"staggered", Orientation::staggered},
-                                                                 {"hexagonal", Orientation::hexagonal}};
+                                                                {"isometric", Orientation::isometric},
+                                                                {"staggered", Orientation::staggered},
+                                                                {"hexagonal", Orientation::hexagonal}};
     bool known = false;
     for (const auto& [name, value] : names) {
         if (*orientation == name) {
@@ -332,9 +332,10 @@ bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
         }
     }
     if (!known)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(), "ORIENTATION",
-                    escapedText(*orientation).c_str());
-    const bool staggered = grid.orientation == Orientation::staggered || grid.orientation == Orientation::hexagonal;
+        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
+                    "ORIENTATION", escapedText(*orientation).c_str());
+    const bool staggered =
+        grid.orientation == Orientation::staggered || grid.orientation == Orientation::hexagonal;
     if (staggered) {
         const std::string* axis = entry(mapEntries, "STAGGERAXIS");
         const std::string* index = entry(mapEntries, "STAGGERINDEX");
@@ -434,15 +435,15 @@ void cellCorner(const Grid& g, int64_t column, int64_t row, double& x, double& y
 
 double cellHeight(const Grid& g)
 {
-    return double(g.orientation == Orientation::staggered || g.orientation == Orientation::hexagonal ? g.evenHeight
-                                                                                                   : g.tileHeight);
+    return double(g.orientation == Orientation::staggered || g.orientation == Orientation::hexagonal
+                      ? g.evenHeight
+                      : g.tileHeight);
 }
 
 // The cells in the editor's drawing order: row by row; an isometric map by
 // its screen rows, each from left to right; a map staggered along x row by
 // row, each row's upper columns before its lower ones.
-template <typename Visit>
-bool forEachCell(const Grid& g, int64_t columns, int64_t rows, Visit visit)
+template <typename Visit> bool forEachCell(const Grid& g, int64_t columns, int64_t rows, Visit visit)
 {
     if (g.orientation == Orientation::isometric) {
         for (int64_t sum = 0; sum + 1 < columns + rows; ++sum)
@@ -494,7 +495,8 @@ bool drawTileLayer(RenderRun& run, const Grid& grid, const LayerPlan& plan, Canv
         double x = 0, y = 0;
         cellCorner(grid, column, row, x, y);
         const int64_t left = canvas.originX + plan.offsetX + roundedHalfUp(x) + tileset.offsetX;
-        const int64_t top = canvas.originY + plan.offsetY + roundedHalfUp(y + height) - part.height + tileset.offsetY;
+        const int64_t top =
+            canvas.originY + plan.offsetY + roundedHalfUp(y + height) - part.height + tileset.offsetY;
         drawPart(canvas.picture, part, left, top, plan.look);
         return true;
     });
@@ -577,8 +579,8 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
         return fail(run, "%s: %s has no %s entry\n", run.mapName, entries.owner.c_str(), "TILESET");
     Tileset* tileset = tilesetNamed(tilesets, *tilesetName);
     if (!tileset)
-        return fail(run, "%s: %s shows a tile of tileset \"%s\", which no layer of the map draws\n", run.mapName,
-                    entries.owner.c_str(), escapedText(*tilesetName).c_str());
+        return fail(run, "%s: %s shows a tile of tileset \"%s\", which no layer of the map draws\n",
+                    run.mapName, entries.owner.c_str(), escapedText(*tilesetName).c_str());
     int64_t tile = 0;
     if (!requiredWhole(run, entries, "TILE", 0, UINT32_MAX, tile) ||
         !tilePart(run, *tileset, static_cast<uint32_t>(tile), object.part))
@@ -603,8 +605,9 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
         p.diagonal = flip->find('d') != std::string::npos;
     }
     const std::string* alignment = entry(entries, "ALIGNMENT");
-    const std::string anchor =
-        alignment ? *alignment : grid.orientation == Orientation::isometric ? "bottom" : "bottomleft";
+    const std::string anchor = alignment                                    ? *alignment
+                               : grid.orientation == Orientation::isometric ? "bottom"
+                                                                            : "bottomleft";
     double ax = 0, ay = 0;
     if (!alignmentOffset(anchor, width, height, ax, ay))
         return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "ALIGNMENT",
@@ -770,8 +773,8 @@ Colour collisionColour(uint32_t value)
     }
 }
 
-void drawCollision(const DecodedMap& map, const Grid& grid, const std::vector<LayerPlan>& plans, Canvas& canvas,
-                   std::vector<CollisionColour>& legend)
+void drawCollision(const DecodedMap& map, const Grid& grid, const std::vector<LayerPlan>& plans,
+                   Canvas& canvas, std::vector<CollisionColour>& legend)
 {
     std::map<uint32_t, CollisionColour> found;
     for (const LayerPlan& plan : plans) {
@@ -821,11 +824,11 @@ bool pictureSize(RenderRun& run, const Grid& grid, const std::vector<LayerPlan>&
     const auto scale = int64_t{run.options.scale};
     const long long shownWidth = width * scale, shownHeight = height * scale;
     if (width <= 0 || height <= 0)
-        return fail(run, "%s: the map has nothing to draw: its picture would be %lld x %lld pixels\n", run.mapName,
-                    shownWidth, shownHeight);
+        return fail(run, "%s: the map has nothing to draw: its picture would be %lld x %lld pixels\n",
+                    run.mapName, shownWidth, shownHeight);
     if (uint64_t(height) * uint64_t(scale * scale) > run.options.pixelLimit / uint64_t(width))
-        return fail(run, "%s: the picture would be %lld x %lld pixels, more than %llu\n", run.mapName, shownWidth,
-                    shownHeight, static_cast<unsigned long long>(run.options.pixelLimit));
+        return fail(run, "%s: the picture would be %lld x %lld pixels, more than %llu\n", run.mapName,
+                    shownWidth, shownHeight, static_cast<unsigned long long>(run.options.pixelLimit));
     return true;
 }
 
@@ -887,7 +890,8 @@ bool drawMap(RenderRun& run, MapPicture& result)
     Grid grid;
     std::vector<LayerPlan> plans;
     int64_t width = 0, height = 0, originX = 0, originY = 0;
-    if (!planMap(run, mapEntries, grid, plans) || !pictureSize(run, grid, plans, width, height, originX, originY))
+    if (!planMap(run, mapEntries, grid, plans) ||
+        !pictureSize(run, grid, plans, width, height, originX, originY))
         return false;
     bool hasBackground = false;
     Colour background;
@@ -920,8 +924,8 @@ bool drawMap(RenderRun& run, MapPicture& result)
 
 }  // namespace
 
-bool renderMap(const DecodedMap& map, const char* mapName, const std::string& folder, const RenderOptions& options,
-               MapPicture& result, std::string& message)
+bool renderMap(const DecodedMap& map, const char* mapName, const std::string& folder,
+               const RenderOptions& options, MapPicture& result, std::string& message)
 {
     result = MapPicture();
     message.clear();

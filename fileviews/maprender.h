@@ -41,8 +41,8 @@ struct MapPicture {
 // relative to folder ("" for the current folder). False, with message set
 // to the one line (ending in a line feed) that says why, when the map
 // cannot be drawn: nothing of a partial picture is kept.
-bool renderMap(const DecodedMap& map, const char* mapName, const std::string& folder, const RenderOptions& options,
-               MapPicture& result, std::string& message);
+bool renderMap(const DecodedMap& map, const char* mapName, const std::string& folder,
+               const RenderOptions& options, MapPicture& result, std::string& message);
 
 // The folder that the IMAGE paths of the map file at path start from: its
 // own folder, with a trailing "/"; "" for a path without one.

@@ -81,13 +81,13 @@ bool renderMapFile(const char* outPath, const char* mapPath, ByteView file, cons
     return true;
 }
 
-bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaImage& sheet, uint64_t pixelLimit,
-                RgbaImage& picture, std::string& message)
+bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaImage& sheet,
+                uint64_t pixelLimit, RgbaImage& picture, std::string& message)
 {
     const int32_t cellWidth = sprite.param1, cellHeight = sprite.param2;
     if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 4096 || cellHeight > 4096) {
-        message = textOf("%s: its cells of %d x %d pixels cannot be drawn\n", spriteName, cellWidth,
-                                cellHeight);
+        message =
+            textOf("%s: its cells of %d x %d pixels cannot be drawn\n", spriteName, cellWidth, cellHeight);
         return false;
     }
     // Each frame stands in a column wide enough for its cell and its label,
@@ -113,15 +113,16 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
     const uint64_t width = headWidth + uint64_t{columns} * columnWidth, height = uint64_t{rows} * rowHeight;
     if (width * height > pixelLimit || !makeRgbaImage(picture, uint32_t(width), uint32_t(height))) {
         message = textOf("%s: the picture would be %llu x %llu pixels, more than %llu\n", spriteName,
-                                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                                static_cast<unsigned long long>(pixelLimit));
+                         static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                         static_cast<unsigned long long>(pixelLimit));
         return false;
     }
     const Colour ink{0, 0, 0, 255};
     const uint32_t sheetColumns = sheet.width / uint32_t(cellWidth);
     const uint32_t sheetRows = sheet.height / uint32_t(cellHeight);
     uint32_t row = 0;
-    for (int direction = 0; direction < int(sizeof(sprite.directions) / sizeof(sprite.directions[0])); ++direction) {
+    for (int direction = 0; direction < int(sizeof(sprite.directions) / sizeof(sprite.directions[0]));
+         ++direction) {
         const DecodedSpriteDirection& d = sprite.directions[direction];
         if (d.frameCount == 0)
             continue;
@@ -133,8 +134,8 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
             // A cell outside the sheet shows nothing, as the game finds nothing there.
             if (cell >= 0 && sheetColumns > 0 && uint32_t(cell) / sheetColumns < sheetRows) {
                 const ImagePart part{&sheet, uint32_t(cell) % sheetColumns * uint32_t(cellWidth),
-                                     uint32_t(cell) / sheetColumns * uint32_t(cellHeight), uint32_t(cellWidth),
-                                     uint32_t(cellHeight)};
+                                     uint32_t(cell) / sheetColumns * uint32_t(cellHeight),
+                                     uint32_t(cellWidth), uint32_t(cellHeight)};
                 drawPart(picture, part, left, top, Look());
             }
             drawText(picture, decimal(d.frames[k].value1), left, top + cellHeight + 1, ink);

@@ -68,9 +68,9 @@ Bytes makeMapFile(const MadeMap& map)
             table.push_back(addList(pool, tile));
         tileBlocks.push_back(compressLevel9(words(l.tiles)));
         tableBlocks.push_back(compressLevel9(words(table)));
-        layerTable.insert(layerTable.end(), {l.width, l.height, map.orthogonal ? 0 : map.tileHeight, 0,
-                                             uint32_t(tileBlocks.back().size()), list, map.tileWidth,
-                                             map.tileHeight});
+        layerTable.insert(layerTable.end(),
+                          {l.width, l.height, map.orthogonal ? 0 : map.tileHeight, 0,
+                           uint32_t(tileBlocks.back().size()), list, map.tileWidth, map.tileHeight});
         index.insert(index.end(), {uint32_t(table.size()), uint32_t(tableBlocks.back().size())});
     }
     const uint32_t emptyList = addList(pool, {});
@@ -82,8 +82,8 @@ Bytes makeMapFile(const MadeMap& map)
     const auto refCount = uint32_t(pool.refs.size() / 2);
     Bytes file = words({kMapMagic, map.orthogonal ? kOrthogonal : kNotOrthogonal, uint32_t(pool.bytes.size()),
                         uint32_t(poolBlock.size()), refCount * 8, uint32_t(refBlock.size()),
-                        uint32_t(map.layers.size()), uint32_t(layerBlock.size()), uint32_t(map.objects.size()),
-                        uint32_t(objectBlock.size()), refCount, mapList});
+                        uint32_t(map.layers.size()), uint32_t(layerBlock.size()),
+                        uint32_t(map.objects.size()), uint32_t(objectBlock.size()), refCount, mapList});
     for (const Bytes* block : {&poolBlock, &refBlock, &objectBlock, &layerBlock})
         append(file, *block);
     for (const Bytes& block : tileBlocks)
