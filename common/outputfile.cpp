@@ -336,8 +336,8 @@ bool outputMayReplace(const char* path, const OutputFormat& format, const std::v
     // The file's first bytes decide; a file that cannot be read cannot be
     // shown to be an output, so it is left alone too.
     bool holdsFormat = format.exactSize == 0 || static_cast<uint64_t>(info.st_size) == format.exactSize;
-    if (format.holdsFormat) {
-        holdsFormat = holdsFormat && format.holdsFormat(path);
+    if (format.holds) {
+        holdsFormat = holdsFormat && format.holds(path);
     } else if (holdsFormat) {
         std::vector<uint8_t> start(format.magicLength);
         const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -79,10 +79,9 @@ struct OutputFormat {
     const uint8_t* magic = nullptr;  // the format's first bytes
     size_t magicLength = 0;
     uint64_t exactSize = 0;  // a fixed-size format's size; 0 for any size
-    // For a format told by more than its first bytes (an image marked as a
-    // program's own), the test of the file at a path, made instead of the
-    // magic.
-    bool (*holdsFormat)(const char* path) = nullptr;
+    // Decides in place of the magic, for outputs known by more than their
+    // first bytes (an image a given program wrote); null for none.
+    bool (*holds)(const char* path) = nullptr;
 };
 
 // Checks, before anything is written, that the run may replace what path

@@ -35,7 +35,7 @@ bool writePicture(const char* path, const RgbaImage& picture, const std::vector<
     }
     OutputFormat format;
     format.kind = "an image wimbel-inspect wrote";
-    format.holdsFormat = writtenByUs;
+    format.holds = writtenByUs;
     if (!outputMayReplace(path, format, read))
         return false;
     std::vector<uint8_t> png;
@@ -112,8 +112,8 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
     const uint32_t rowHeight = uint32_t(cellHeight) + 1 + kGlyphHeight + kGap;
     const uint64_t width = headWidth + uint64_t{columns} * columnWidth, height = uint64_t{rows} * rowHeight;
     if (width * height > pixelLimit || !makeRgbaImage(picture, uint32_t(width), uint32_t(height))) {
-        message = textOf("%s: the picture would be %llu x %llu pixels, more than %llu\n", spriteName,
-                         static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+        message = textOf("%s: the picture would be %lld x %lld pixels, more than %llu\n", spriteName,
+                         static_cast<long long>(width), static_cast<long long>(height),
                          static_cast<unsigned long long>(pixelLimit));
         return false;
     }

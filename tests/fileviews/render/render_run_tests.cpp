@@ -40,7 +40,7 @@ Bytes smallMap()
     layer.height = 1;
     layer.tiles = {1, 3 | 2u << 16};
     layer.entries = {{"NAME", "ground"}, {"TILESET", "sheet"}, {"IMAGE", "sheet.png"},
-                     {"TILEWIDTH", "4"},  {"TILEHEIGHT", "4"},  {"COLUMNS", "2"}};
+                     {"TILEWIDTH", "4"}, {"TILEHEIGHT", "4"},  {"COLUMNS", "2"}};
     layer.tileLists.assign(4, Entries());
     map.layers.push_back(layer);
     return makeMapFile(map);
@@ -81,7 +81,9 @@ TEST(InspectRender, WritesTheMapAsAPngMarkedAsItsOwn)
     EXPECT_EQ(png.width, 24u);
     EXPECT_EQ(png.height, 12u);
     EXPECT_EQ(png.texts.at("Software"), "wimbel-inspect");
-    const auto at = [&](uint32_t x, uint32_t y) { return Bytes(&png.pixels[(y * 24 + x) * 4], &png.pixels[(y * 24 + x) * 4 + 4]); };
+    const auto at = [&](uint32_t x, uint32_t y) {
+        return Bytes(&png.pixels[(y * 24 + x) * 4], &png.pixels[(y * 24 + x) * 4 + 4]);
+    };
     EXPECT_EQ(at(0, 0), (Bytes{0, 255, 0, 255}));
     EXPECT_EQ(at(11, 11), (Bytes{0, 255, 0, 255}));
     EXPECT_EQ(at(12, 0), (Bytes{255, 255, 0, 255}));
@@ -123,17 +125,27 @@ TEST(InspectRender, RefusalsLeaveEveryFileAsItWas)
         std::vector<std::string> args;
         std::string err;  // its start
     } cases[] = {
-        {"a file of the user's", {"--render", "notes.png", "map.wmap"},
+        {"a file of the user's",
+         {"--render", "notes.png", "map.wmap"},
          "notes.png exists and is not an image wimbel-inspect wrote; it is left alone (remove it first if it is yours)\n"},
-        {"another program's image", {"--render", "foreign.png", "map.wmap"},
+        {"another program's image",
+         {"--render", "foreign.png", "map.wmap"},
          "foreign.png exists and is not an image wimbel-inspect wrote; it is left alone (remove it first if it is yours)\n"},
-        {"the tileset image", {"--render", "sheet.png", "map.wmap"}, "Output sheet.png is the input sheet.png\n"},
-        {"a map without the drawing entries", {"--render", "out.png", "plain.wmap"},
+        {"the tileset image",
+         {"--render", "sheet.png", "map.wmap"},
+         "Output sheet.png is the input sheet.png\n"},
+        {"a map without the drawing entries",
+         {"--render", "out.png", "plain.wmap"},
          "plain.wmap names no tileset images; convert it with mapbake --details\n"},
         {"a damaged map", {"--render", "out.png", "damaged.wmap"}, "damaged.wmap: offset "},
-        {"a missing file", {"--render", "out.png", "gone.wmap"}, "gone.wmap: cannot open: No such file or directory\n"},
-        {"not a map", {"--render", "out.png", "notes.png"}, "notes.png: neither a map file nor a sprite file; nothing drawn\n"},
-        {"a scale of 0", {"--render", "out.png", "--scale", "0", "map.wmap"},
+        {"a missing file",
+         {"--render", "out.png", "gone.wmap"},
+         "gone.wmap: cannot open: No such file or directory\n"},
+        {"not a map",
+         {"--render", "out.png", "notes.png"},
+         "notes.png: neither a map file nor a sprite file; nothing drawn\n"},
+        {"a scale of 0",
+         {"--render", "out.png", "--scale", "0", "map.wmap"},
          "Option --scale takes a whole number from 1 to 16, not \"0\"\n"},
         {"two maps", {"--render", "out.png", "map.wmap", "map.wmap"}, usage},
         {"a render option alone", {"--collision", "map.wmap"}, usage},
@@ -147,7 +159,8 @@ TEST(InspectRender, RefusalsLeaveEveryFileAsItWas)
         EXPECT_EQ(filesBelow(dir.path), before);
     }
     const RunResult damagedRun = inspect(dir, {"--render", "out.png", "damaged.wmap"});
-    EXPECT_NE(damagedRun.err.find("damaged.wmap: not a well-formed map file; nothing drawn\n"), std::string::npos);
+    EXPECT_NE(damagedRun.err.find("damaged.wmap: not a well-formed map file; nothing drawn\n"),
+              std::string::npos);
 }
 
 // A sprite file drawn from its sheet: one row per direction, the frames'
