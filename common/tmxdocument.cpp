@@ -9,7 +9,10 @@
 mxml_type_t documentChildType(mxml_node_t* parent)
 {
     const char* name = mxmlGetElement(parent);
-    return name && std::strcmp(name, "property") == 0 ? MXML_OPAQUE : MXML_TEXT;
+    // A property's value and a text object's text keep their white space as
+    // written.
+    return name && (std::strcmp(name, "property") == 0 || std::strcmp(name, "text") == 0) ? MXML_OPAQUE
+                                                                                          : MXML_TEXT;
 }
 
 namespace {

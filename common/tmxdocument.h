@@ -16,7 +16,8 @@
 #include "readfile.h"
 
 // The type Mini-XML gives the character data of an element's children:
-// opaque (kept whole) inside a property element, text elsewhere.
+// opaque (kept whole) inside a property element and a text object's text
+// element, text elsewhere.
 mxml_type_t documentChildType(mxml_node_t* parent);
 
 // Loads a whole document; null when the file is empty or Mini-XML rejects

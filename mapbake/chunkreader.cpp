@@ -243,6 +243,13 @@ bool placeChunkedLayers(ConverterState& state)
     // more whole layers are held than the workers compress at once. The
     // cover and the declared size are both checked to fit a layer.
     for (LayerRecord& layer : state.layers) {
+        if (layer.holdsNoTiles) {
+            if (!compressLayerTiles(state, layer)) {
+                reportMapError(state, "not enough memory to compress the map");
+                return false;
+            }
+            continue;
+        }
         std::vector<uint32_t> placed(widthOf(cover) * heightOf(cover), 0);
         placeRuns(layer.runs, layer.tiles, 0, cover, placed);
         placeRuns(layer.collisionRuns, layer.collisionTiles, 16, cover, placed);

@@ -9,8 +9,10 @@
 #include "chunkreader.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
+#include "layerlooks.h"
 #include "layerreader.h"
 #include "mapwriter.h"
+#include "objectgeometry.h"
 #include "objectreader.h"
 #include "outputfile.h"
 #include "projecttypes.h"
@@ -65,6 +67,52 @@ void warnOfGroupProperties(const ConverterState& state, mxml_node_t* groupElemen
                      nameForMessage(groupElement).c_str(), count, count == 1 ? "property" : "properties");
 }
 
+namespace {
+
+// What --details records of the map element: the editor's orientation, a
+// staggered or hexagonal map's stagger axis and index and a hexagonal
+// map's side length (with the editor's defaults), the background colour.
+bool readMapDetails(ConverterState& state, mxml_node_t* mapElement, const char* orientation)
+{
+    auto& details = state.mapDetails;
+    details.emplace_back("ORIENTATION", orientation);
+    const bool hexagonal = std::strcmp(orientation, "hexagonal") == 0;
+    if (hexagonal || std::strcmp(orientation, "staggered") == 0) {
+        const char* axis = attributeOf(mapElement, "staggeraxis");
+        const char* index = attributeOf(mapElement, "staggerindex");
+        details.emplace_back("STAGGERAXIS", axis ? axis : "y");
+        details.emplace_back("STAGGERINDEX", index ? index : "odd");
+    }
+    if (hexagonal) {
+        int32_t side = 0;
+        numberAttribute(mapElement, "hexsidelength", side);
+        details.emplace_back("HEXSIDELENGTH", std::to_string(side));
+    }
+    if (const char* background = attributeOf(mapElement, "backgroundcolor")) {
+        std::string color;
+        if (!readColor(state, background, "the map", "background colour", 8, color))
+            return false;
+        details.emplace_back("BACKGROUNDCOLOR", color);
+    }
+    return true;
+}
+
+// The map's entries of --details in one of its runs; an infinite map's
+// origin is set when the walk ends.
+void appendMapDetails(ConverterState& state)
+{
+    for (const auto& [key, value] : state.mapDetails)
+        appendRef(state, key.c_str(), value.c_str(), state.mapProperties);
+    if (!state.infinite)
+        return;
+    for (const char* key : {"ORIGINX", "ORIGINY"}) {
+        state.originRefs.push_back(addRef(state, key, "0"));
+        state.mapProperties.indices.push_back(state.originRefs.back());
+    }
+}
+
+}  // namespace
+
 bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
 {
     // An infinite map keeps its tiles in chunks; without any, its layers
@@ -82,6 +130,8 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
     }
     state.header[kOrientationWord] =
         std::strcmp(orientation, "orthogonal") == 0 ? kOrthogonal : kNotOrthogonal;
+    if (state.options.details && !readMapDetails(state, mapElement, orientation))
+        return false;
     for (const char* attribute : {"tilewidth", "tileheight"}) {
         int32_t value = 0;
         if (!numberAttribute(mapElement, attribute, value)) {
@@ -98,6 +148,8 @@ bool readMapProperties(ConverterState& state, mxml_node_t* propertiesElement)
     // The map's run lies where its properties element stands.
     if (!readProperties(state, propertiesElement, state.mapProperties))
         return false;
+    if (state.options.details)
+        appendMapDetails(state);
     appendRef(state, "generator", kGeneratorName, state.mapProperties);
     appendRef(state, nullptr, nullptr, state.mapProperties);
     return true;
@@ -122,15 +174,17 @@ void warnOfTileObjects(const ConverterState& state)
                          state.tileObjectCount, state.firstTileObject.c_str());
 }
 
-// One layer element, at the top level or inside a group: tile layers and
-// object groups go to their readers; image layers, which a map file has no
-// place for, are passed over.
+// One layer element, at the top level or inside a group: tile layers,
+// object groups and image layers go to their readers (image layers are
+// passed over without --details).
 bool readLayerElement(ConverterState& state, mxml_node_t* element)
 {
     if (isElementNamed(element, "layer"))
         return (isCollisionLayer(element) || finishLastLayer(state, element)) && readLayer(state, element);
     if (isElementNamed(element, "objectgroup"))
         return readObjectGroup(state, element);
+    if (isElementNamed(element, "imagelayer"))
+        return readImageLayer(state, element);
     return true;
 }
 
@@ -139,11 +193,20 @@ bool readLayerElement(ConverterState& state, mxml_node_t* element)
 bool endMapWalk(ConverterState& state, bool hadProperties)
 {
     if (!hadProperties) {
+        if (state.options.details)
+            appendMapDetails(state);
         appendRef(state, "wmap-generator", kGeneratorName, state.mapProperties);
         appendRef(state, nullptr, nullptr, state.mapProperties);
     }
     if (state.infinite && !placeChunkedLayers(state))
         return false;
+    if (state.infinite && !isEmptyRect(state.chunkCover)) {
+        shiftObjectDetails(state, state.chunkCover.left, state.chunkCover.top);
+        for (size_t i = 0; i < state.originRefs.size(); ++i) {
+            const int64_t origin = i % 2 == 0 ? state.chunkCover.left : state.chunkCover.top;
+            replaceRefValue(state, state.originRefs[i], std::to_string(origin));
+        }
+    }
     warnOfTileObjects(state);
     return true;
 }
@@ -163,12 +226,16 @@ bool readMap(ConverterState& state, mxml_node_t* mapElement)
         if (!child) {
             child = after.back();
             after.pop_back();
+            if (state.options.details)
+                leaveGroupLooks(state);
             continue;
         }
         const bool topLevel = after.empty();
         bool ok = true;
         if (isElementNamed(child, "group")) {
             warnOfGroupProperties(state, child, elementPropertyCount(child));
+            if (state.options.details && !enterGroupLooks(state, child))
+                return false;
             after.push_back(mxmlGetNextSibling(child));
             child = mxmlGetFirstChild(child);
             continue;

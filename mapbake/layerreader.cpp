@@ -8,7 +8,9 @@
 #include "chunkreader.h"
 #include "diagnostics.h"
 #include "layerdata.h"
+#include "layerlooks.h"
 #include "linetext.h"
+#include "tilesetreader.h"
 #include "tmxelement.h"
 
 namespace {
@@ -114,27 +116,30 @@ void warnOfFlags(const ConverterState& state, const char* what, const FlippedTil
 bool foldCollision(ConverterState& state, const char* what, const std::vector<uint32_t>& tiles,
                    const std::vector<CellRun>* runs)
 {
-    if (state.layers.empty()) {
+    // Image layers and object groups stored as layers hold no tiles to fold
+    // into; the last tile layer is the one before them.
+    const size_t end = state.lastTileLayerEnd;
+    if (end == 0) {
         reportMapError(state, "%s has no layer before it to fold into", what);
         return false;
     }
     // A layer split by tileset became several records, all of one size; a
     // collision layer folds into each of them.
-    const size_t first = state.layers.size() - state.lastLayerParts;
+    const size_t first = end - state.lastLayerParts;
     if (runs) {
-        for (size_t part = first; part < state.layers.size(); ++part) {
+        for (size_t part = first; part < end; ++part) {
             LayerRecord& target = state.layers[part];
             target.collisionRuns.insert(target.collisionRuns.end(), runs->begin(), runs->end());
             target.collisionTiles.insert(target.collisionTiles.end(), tiles.begin(), tiles.end());
         }
         return true;
     }
-    if (tiles.size() < state.layers.back().tiles.size()) {
+    if (tiles.size() < state.layers[end - 1].tiles.size()) {
         reportMapError(state, "%s has fewer tiles than the layer before it (%zu < %zu)", what, tiles.size(),
-                       state.layers.back().tiles.size());
+                       state.layers[end - 1].tiles.size());
         return false;
     }
-    for (size_t part = first; part < state.layers.size(); ++part) {
+    for (size_t part = first; part < end; ++part) {
         std::vector<uint32_t>& target = state.layers[part].tiles;
         for (size_t i = 0; i < target.size(); ++i)
             target[i] |= tiles[i] << 16;
@@ -162,6 +167,14 @@ bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
         if (!tileset.image.empty())
             appendRef(state, "IMAGE", tileset.image.c_str(), layer.properties);
     }
+    if (state.options.details) {
+        const std::string what = "layer \"" + nameForMessage(layerElement) + "\"";
+        if (!appendLayerLooks(state, layerElement, what.c_str(), layer.properties))
+            return false;
+        if (tilesetIndex >= 0)
+            appendTilesetCut(state, state.tilesets[static_cast<size_t>(tilesetIndex)], layer.properties);
+    }
+    state.lastTileLayerEnd = state.layers.size();
     for (mxml_node_t* child = mxmlGetFirstChild(layerElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
             return false;
@@ -432,4 +445,53 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     state.lastLayerParts = 1;
     keepChunkRuns(state, runs);
     return true;
+}
+
+LayerRecord* appendSizelessLayer(ConverterState& state, mxml_node_t* element, const char* image)
+{
+    const std::string what = (isElementNamed(element, "imagelayer") ? "image layer \"" : "object group \"") +
+                             nameForMessage(element) + "\"";
+    state.layers.emplace_back();
+    LayerRecord& layer = state.layers.back();
+    layer.holdsNoTiles = true;
+    const char* name = attributeOf(element, "name");
+    appendRef(state, "NAME", name ? name : "", layer.properties);
+    if (image)
+        appendRef(state, "IMAGE", image, layer.properties);
+    if (!appendLayerLooks(state, element, what.c_str(), layer.properties))
+        return nullptr;
+    return &layer;
+}
+
+bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer)
+{
+    for (mxml_node_t* child = mxmlGetFirstChild(element); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "properties") && !readProperties(state, child, layer.properties))
+            return false;
+    }
+    appendRef(state, nullptr, nullptr, layer.properties);
+    return true;
+}
+
+bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement)
+{
+    if (!state.options.details)
+        return true;
+    std::string image;
+    for (mxml_node_t* child = mxmlGetFirstChild(imageLayerElement); child;
+         child = mxmlGetNextSibling(child)) {
+        const char* source = isElementNamed(child, "image") ? attributeOf(child, "source") : nullptr;
+        if (source && source[0] != '\0')
+            image = imagePathForOutput(state, state.inputDirectory, source);
+    }
+    LayerRecord* layer =
+        appendSizelessLayer(state, imageLayerElement, image.empty() ? nullptr : image.c_str());
+    if (!layer)
+        return false;
+    for (const char* repeat : {"repeatx", "repeaty"}) {
+        const char* value = attributeOf(imageLayerElement, repeat);
+        if (value && std::strcmp(value, "1") == 0)
+            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer->properties);
+    }
+    return appendOwnProperties(state, imageLayerElement, *layer);
 }

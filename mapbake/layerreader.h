@@ -24,6 +24,20 @@ constexpr int64_t kMaxLayerTiles = INT32_MAX / 4;
 // False, after its message, on a layer the map file cannot be made from.
 bool readLayer(ConverterState& state, mxml_node_t* layerElement);
 
+// With --details, an image layer as a layer of 0 x 0 tiles: NAME, IMAGE,
+// its looks, REPEATX and REPEATY where set, its own properties. Without
+// it, nothing. False after its message.
+bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement);
+
+// Appends a layer of 0 x 0 tiles for an image layer or an object group,
+// its list begun with NAME, IMAGE (when image is not null) and its looks.
+// Null after its message.
+LayerRecord* appendSizelessLayer(ConverterState& state, mxml_node_t* element, const char* image);
+
+// Appends the element's own properties and the terminator to the layer's
+// list. False after its message.
+bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer);
+
 // True for a layer named exactly "collision", which changes the layer
 // before it instead of becoming a layer of its own.
 bool isCollisionLayer(mxml_node_t* layerElement);

@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "depfile.h"
 #include "diagnostics.h"
+#include "dirlist.h"
 #include "frozentexts.h"
 #include "mapstream.h"
 #include "projecttypes.h"
@@ -28,6 +29,9 @@ const CommandSpec kCommand = {
          "after each layer's NAME, its tileset's name (TILESET) and image (IMAGE)"},
         {"--split-mixed-layers", nullptr,
          "store a layer of several tilesets as one layer per tileset; implies --tileset-names"},
+        {"--details", nullptr,
+         "also every object's shape, every layer's look, image layers and object groups as "
+         "layers, tile animations; implies --tileset-names"},
         {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
         {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
@@ -62,9 +66,11 @@ int main(int argc, char** argv)
     ConverterState state;
     state.options.workers = &workers;
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
-    state.options.tilesetNames = hasOption(line, "--tileset-names");
+    state.options.details = hasOption(line, "--details");
+    state.options.tilesetNames = hasOption(line, "--tileset-names") || state.options.details;
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
+    state.options.outputDirectory = directoryOf(outputPath);
     MapLoad load = loadAndWalkFile(state, fileno(input.get()), inputPath);
     if (!convertLoaded(state, load, inputPath, outputPath.c_str()))
         return -1;

@@ -55,6 +55,13 @@ void appendRef(ConverterState& state, const char* key, const char* value, Proper
     list.indices.push_back(addRef(state, key, value));
 }
 
+void replaceRefValue(ConverterState& state, int32_t index, const std::string& value)
+{
+    PropertyRef& ref = state.refs[static_cast<size_t>(index)];
+    ref.valueOffset = static_cast<uint32_t>(state.poolBytes.size());
+    state.poolBytes.insert(state.poolBytes.end(), value.c_str(), value.c_str() + value.size() + 1);
+}
+
 namespace {
 
 // The properties of one properties element, depth classes deep below the

@@ -66,6 +66,16 @@ struct LayerRecord {
     std::vector<CellRun> runs;
     std::vector<CellRun> collisionRuns;
     std::vector<uint32_t> collisionTiles;
+    // An image layer or object group stored with --details: 0 x 0 tiles,
+    // also in an infinite map.
+    bool holdsNoTiles = false;
+};
+
+// The image of one tile of a collection of images.
+struct TileImage {
+    std::string path;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 struct TilesetRecord {
@@ -77,9 +87,9 @@ struct TilesetRecord {
     int32_t tileCount = 0;
     std::vector<PropertyList> tileProperties;  // tileCount lists once the count is known
     std::string name;                          // the tileset's "name"
-    // The path of the tileset's own image relative to the map's folder,
-    // "/"-separated; empty for a collection of images or an image without a
-    // file.
+    // The path of the tileset's own image relative to the output's folder,
+    // "/"-separated, or absolute as the document wrote it; empty for a
+    // collection of images or an image without a file.
     std::string image;
     bool collection = false;  // no image of its own: each tile has its own
     // Tiles of a collection whose ids lie at or beyond tileCount and that
@@ -88,6 +98,23 @@ struct TilesetRecord {
     size_t tilesBeyondCount = 0;
     int32_t firstTileBeyondCount = -1;
     bool lossReported = false;
+    // The tileset file it was read from, as resolvePath gives it; empty for
+    // a tileset inline in the map.
+    std::string sourcePath;
+    // Read with --details only: how a renderer cuts and places its tiles.
+    std::string objectAlignment;  // "objectalignment", empty when missing
+    int32_t margin = 0;
+    int32_t spacing = 0;
+    int32_t columns = 0;  // as the editor counts them from the image
+    int32_t tileOffsetX = 0;
+    int32_t tileOffsetY = 0;
+    std::string transparentColor;  // "#RRGGBB", empty for none
+    // A collection's tiles: each one's image, as the map file names it, and
+    // its size in pixels; empty paths for tiles without an image.
+    std::vector<TileImage> tileImages;
+    // Each tile's animation as "id:ms id:ms ...", empty for none; sized
+    // tileCount once any tile is animated.
+    std::vector<std::string> animations;
 };
 
 struct ObjectRecord {
@@ -97,6 +124,12 @@ struct ObjectRecord {
     int32_t pixelY = 0;
     int32_t layerIndex = -1;  // last layer read before the object
     PropertyList properties;
+    // With --details: the refs of its X and Y entries and the pixels they
+    // hold, rewritten once an infinite map's shift is known; -1 for none.
+    int32_t xRef = -1;
+    int32_t yRef = -1;
+    double detailX = 0;
+    double detailY = 0;
 };
 
 // A rectangle of cells in the map's columns and rows, from column left and
@@ -118,6 +151,19 @@ inline bool isEmptyRect(const CellRect& r)
 // The smallest rectangle that holds both; an empty one adds nothing.
 CellRect unitedRect(const CellRect& a, const CellRect& b);
 
+// How the editor draws a layer, the groups around it taken in: offsets
+// added, opacities, tints (per channel) and parallax factors multiplied,
+// hidden when any of them is.
+struct LayerLooks {
+    double offsetX = 0;
+    double offsetY = 0;
+    double opacity = 1;
+    bool visible = true;
+    uint32_t tint = 0xFFFFFFFF;  // AARRGGBB
+    double parallaxX = 1;
+    double parallaxY = 1;
+};
+
 // What a run brings to each of its conversions, kept when one begins: its
 // workers and the options of its command line.
 struct ConversionOptions {
@@ -133,6 +179,13 @@ struct ConversionOptions {
     bool splitMixedLayers = false;
     // A conversion that warned writes nothing (--strict).
     bool strict = false;
+    // Every object's shape, every layer's look, image layers and object
+    // groups as layers of their own, tile animations (--details).
+    bool details = false;
+    // The folder of the map file to be written, as directoryOf gives it:
+    // image paths are written relative to it, as the editor's exports write
+    // them, so that a game finds the images from where the map file lies.
+    std::string outputDirectory;
 };
 
 // One conversion. Counts are the sizes of the arrays; the header's
@@ -155,6 +208,10 @@ struct ConverterState {
     // became: 1, or one per tileset of a mixed layer that was split. A
     // collision layer folds into each of them.
     size_t lastLayerParts = 0;
+    // The index after the last tile layer's records, which a collision
+    // layer folds into: image layers and object groups stored as layers
+    // may follow them.
+    size_t lastTileLayerEnd = 0;
     // Every file the conversion read: the TMX document, then its tileset
     // files, templates and images in the order they were opened. The map
     // file never replaces one of them.
@@ -172,6 +229,14 @@ struct ConverterState {
     CellRect chunkCover;
     int32_t declaredWidth = 0;
     int32_t declaredHeight = 0;
+    // With --details: the map's entries before its generator entry, and
+    // the refs of ORIGINX and ORIGINY, set once an infinite map's stored
+    // rectangle is known.
+    std::vector<std::pair<std::string, std::string>> mapDetails;
+    std::vector<int32_t> originRefs;
+    // With --details: the looks of the groups the walk is inside, the
+    // innermost last.
+    std::vector<LayerLooks> groupLooks;
     // The warnings printed for this conversion, counted by reportMapWarning.
     mutable size_t warningCount = 0;
 };
@@ -185,6 +250,11 @@ int32_t addRef(ConverterState& state, const char* key, const char* value);
 
 // addRef, then appends the new index to list. Both texts null ends a list.
 void appendRef(ConverterState& state, const char* key, const char* value, PropertyList& list);
+
+// Gives the ref at index a new value, appended to the pool (the old one
+// stays there, reached by no ref): for what is known only once the walk
+// has ended, an infinite map's shift.
+void replaceRefValue(ConverterState& state, int32_t index, const std::string& value);
 
 // One property as the document gives it: its name (null when missing) and
 // its value, the "value" attribute or, without one, the element's content.

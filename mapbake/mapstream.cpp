@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "diagnostics.h"
 #include "frozentexts.h"
+#include "layerlooks.h"
 #include "layerreader.h"
 #include "objectreader.h"
 #include "tilesetreader.h"
@@ -21,6 +22,8 @@ enum class Role {
     group,        // a group: its children are read as the map's are
     objectGroup,  // an object group: its objects are read one by one
     tileset,      // read whole once complete...
+    layerGroup,   // an object group that becomes a layer (--details)
+    imageLayer,   // an image layer (--details)
     mapProperties,
     layer,
     object,
@@ -51,7 +54,8 @@ struct MapStream {
 bool isReadWhole(Role role)
 {
     return role == Role::tileset || role == Role::mapProperties || role == Role::layer ||
-           role == Role::object || role == Role::groupProperties;
+           role == Role::object || role == Role::groupProperties || role == Role::layerGroup ||
+           role == Role::imageLayer;
 }
 
 // Whether the nodes inside the innermost open element are kept.
@@ -97,8 +101,12 @@ Role roleOf(MapStream& stream, mxml_node_t* element)
             return Role::group;
         if (isElementNamed(element, "layer"))
             return Role::layer;
+        // With --details an object group's properties and looks lead its
+        // objects as a layer's, so it is read whole.
         if (isElementNamed(element, "objectgroup"))
-            return Role::objectGroup;
+            return stream.state->options.details ? Role::layerGroup : Role::objectGroup;
+        if (isElementNamed(element, "imagelayer") && stream.state->options.details)
+            return Role::imageLayer;
         if (parent.role == Role::map && isElementNamed(element, "tileset"))
             return Role::tileset;
         if (parent.role == Role::map && isElementNamed(element, "properties"))
@@ -111,6 +119,8 @@ Role roleOf(MapStream& stream, mxml_node_t* element)
     case Role::layer:
     case Role::object:
     case Role::groupProperties:
+    case Role::layerGroup:
+    case Role::imageLayer:
     case Role::inside:
         return Role::inside;
     default:
@@ -132,6 +142,8 @@ void openElement(MapStream& stream, mxml_node_t* element)
         break;
     case Role::group:
         opened.warningPlace = heldMessageCount();
+        if (state.options.details && !stream.failed && !enterGroupLooks(state, element))
+            stream.failed = true;
         break;
     case Role::layer:
         // The layer before is final once an ordinary layer begins, so its
@@ -167,6 +179,14 @@ void closeElement(MapStream& stream, mxml_node_t* element)
             warnOfGroupProperties(state, element, closed.propertyCount);
             moveLastHeldMessage(closed.warningPlace);
         }
+        if (state.options.details)
+            leaveGroupLooks(state);
+        break;
+    case Role::layerGroup:
+        ok = stream.failed || readObjectGroup(state, element);
+        break;
+    case Role::imageLayer:
+        ok = stream.failed || readImageLayer(state, element);
         break;
     case Role::tileset:
         ok = stream.failed || readTileset(state, element);

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "layerreader.h"
 #include "linetext.h"
 #include "nameddocument.h"
+#include "objectgeometry.h"
 #include "projecttypes.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
@@ -32,11 +34,11 @@ bool propertiesOf(const ConverterState& state, mxml_node_t* objectElement,
 // The object element of the template file that source names, relative to
 // the map's folder (an absolute path stands). Each file is loaded once and
 // kept for every object that names it. Null after its message.
-mxml_node_t* templateObject(ConverterState& state, const char* source)
+mxml_node_t* templateObject(ConverterState& state, const char* source, std::string& path)
 {
     const std::string described = "template \"" + escapedText(source) + "\"";
     const char* what = described.c_str();
-    const std::string path = resolvePath(state.inputDirectory, source);
+    path = resolvePath(state.inputDirectory, source);
     auto known = state.templates.find(path);
     if (known == state.templates.end()) {
         DocumentHandle root = loadNamedDocument(state, path, what);
@@ -63,6 +65,7 @@ struct ObjectText {
     int32_t y = 0;
     bool showsTile = false;
     std::vector<PropertyText> properties;
+    ObjectSource source;  // the elements it was read from
 };
 
 bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectText& text)
@@ -74,10 +77,12 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
                            nameForMessage(objectElement).c_str());
             return false;
         }
-        fromTemplate = templateObject(state, source);
+        fromTemplate = templateObject(state, source, text.source.templatePath);
         if (!fromTemplate)
             return false;
     }
+    text.source.element = objectElement;
+    text.source.fromTemplate = fromTemplate;
     // The editor leaves out a position of 0.
     for (mxml_node_t* element : {fromTemplate, objectElement}) {
         if (!element)
@@ -108,6 +113,18 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
 
 bool readObjectGroup(ConverterState& state, mxml_node_t* groupElement)
 {
+    // With --details the group is a layer of its own, which its objects
+    // belong to.
+    if (state.options.details) {
+        LayerRecord* layer = appendSizelessLayer(state, groupElement, nullptr);
+        if (!layer)
+            return false;
+        const char* order = attributeOf(groupElement, "draworder");
+        if (order && std::strcmp(order, "index") == 0)
+            appendRef(state, "DRAWORDER", "index", layer->properties);
+        if (!appendOwnProperties(state, groupElement, *layer))
+            return false;
+    }
     for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "object") && !readObject(state, child))
             return false;
@@ -125,7 +142,8 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
     ObjectText text;
     if (!readObjectText(state, objectElement, text))
         return false;
-    if (text.showsTile && state.tileObjectCount++ == 0)
+    // With --details a tile object keeps its tile.
+    if (text.showsTile && !state.options.details && state.tileObjectCount++ == 0)
         state.firstTileObject = escapedText(text.name ? text.name : "");
 
     state.objects.emplace_back();
@@ -143,6 +161,8 @@ bool readObject(ConverterState& state, mxml_node_t* objectElement)
     appendRef(state, "NAME", text.name ? text.name : "", object.properties);
     if (text.type)
         appendRef(state, "TYPE", text.type, object.properties);
+    if (state.options.details && !appendObjectDetails(state, text.source, object))
+        return false;
     appendRef(state, nullptr, nullptr, object.properties);
     if (propertiesFitMapFile(state))
         return true;

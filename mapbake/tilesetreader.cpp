@@ -1,8 +1,11 @@
 #include "tilesetreader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
+#include "layerlooks.h"
 #include "nameddocument.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
@@ -29,6 +33,17 @@ std::string currentDirectory()
     }
     return buffer.data();
 }
+
+}  // namespace
+
+std::string imagePathForOutput(const ConverterState& state, const std::string& directory, const char* source)
+{
+    if (source[0] == '/')
+        return source;
+    return relativePath(currentDirectory(), state.options.outputDirectory, resolvePath(directory, source));
+}
+
+namespace {
 
 // The size of a PNG image from its header (signature, then the IHDR chunk
 // with width and height as big-endian words).
@@ -120,6 +135,107 @@ bool setTileCount(const ConverterState& state, TilesetRecord& tileset, const cha
     return true;
 }
 
+// The tileset's margin, spacing and tile offset, which a renderer needs to
+// cut and place its tiles. False after its message.
+bool readTilesetCut(const ConverterState& state, mxml_node_t* tilesetElement, const char* what,
+                    TilesetRecord& tileset)
+{
+    numberAttribute(tilesetElement, "margin", tileset.margin);
+    numberAttribute(tilesetElement, "spacing", tileset.spacing);
+    if (tileset.margin < 0 || tileset.spacing < 0) {
+        reportMapError(state, "%s has a negative margin or spacing", what);
+        return false;
+    }
+    for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child; child = mxmlGetNextSibling(child)) {
+        if (isElementNamed(child, "tileoffset")) {
+            numberAttribute(child, "x", tileset.tileOffsetX);
+            numberAttribute(child, "y", tileset.tileOffsetY);
+        }
+    }
+    return true;
+}
+
+// A tile's animation as the editor reads it: its animation element, or
+// without one the older "animation-frameN" and "animation-delayN"
+// properties (the delay in tens of milliseconds), frame by frame from 0
+// up to the first that is missing. As "id:ms id:ms ...".
+std::string tileAnimation(mxml_node_t* tileElement)
+{
+    std::string frames;
+    const auto addFrame = [&frames](int64_t id, int64_t ms) {
+        if (!frames.empty())
+            frames += ' ';
+        frames += std::to_string(id) + ":" + std::to_string(ms);
+    };
+    for (mxml_node_t* child = mxmlGetFirstChild(tileElement); child; child = mxmlGetNextSibling(child)) {
+        if (!isElementNamed(child, "animation"))
+            continue;
+        for (mxml_node_t* frame = mxmlGetFirstChild(child); frame; frame = mxmlGetNextSibling(frame)) {
+            int64_t id = 0;
+            int64_t duration = 0;
+            if (isElementNamed(frame, "frame") && wideNumberAttribute(frame, "tileid", id) &&
+                wideNumberAttribute(frame, "duration", duration))
+                addFrame(id, duration);
+        }
+        return frames;
+    }
+    std::map<std::string, int64_t> numbers;
+    for (mxml_node_t* child = mxmlGetFirstChild(tileElement); child; child = mxmlGetNextSibling(child)) {
+        if (!isElementNamed(child, "properties"))
+            continue;
+        for (mxml_node_t* p = mxmlGetFirstChild(child); p; p = mxmlGetNextSibling(p)) {
+            const char* name = attributeOf(p, "name");
+            int64_t value = 0;
+            if (isElementNamed(p, "property") && name && std::strncmp(name, "animation-", 10) == 0 &&
+                wideNumberAttribute(p, "value", value))
+                numbers.emplace(name, value);
+        }
+    }
+    for (size_t n = 0;; ++n) {
+        const auto frame = numbers.find("animation-frame" + std::to_string(n));
+        const auto delay = numbers.find("animation-delay" + std::to_string(n));
+        if (frame == numbers.end() || delay == numbers.end())
+            break;
+        addFrame(frame->second, delay->second * 10);
+    }
+    return frames;
+}
+
+// What --details takes from a tile element: a collection tile's image and
+// its size, and the tile's animation. False after its message.
+bool readTileDetails(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement,
+                     const std::string& directory, const char* what)
+{
+    int32_t id = 0;
+    numberAttribute(tileElement, "id", id);
+    if (id < 0 || id >= tileset.tileCount)
+        return true;
+    const size_t index = static_cast<size_t>(id);
+    const std::string frames = tileAnimation(tileElement);
+    if (!frames.empty()) {
+        tileset.animations.resize(static_cast<size_t>(tileset.tileCount));
+        tileset.animations[index] = frames;
+    }
+    if (!tileset.collection)
+        return true;
+    for (mxml_node_t* child = mxmlGetFirstChild(tileElement); child; child = mxmlGetNextSibling(child)) {
+        if (!isElementNamed(child, "image"))
+            continue;
+        int64_t width = 0;
+        int64_t height = 0;
+        const std::string tileWhat = "tile " + std::to_string(id) + " of " + what;
+        if (!readImageSize(state, child, directory, tileWhat.c_str(), width, height))
+            return false;
+        tileset.tileImages.resize(static_cast<size_t>(tileset.tileCount));
+        TileImage& image = tileset.tileImages[index];
+        image.width = static_cast<int32_t>(std::max<int64_t>(0, width));
+        image.height = static_cast<int32_t>(std::max<int64_t>(0, height));
+        if (const char* source = attributeOf(child, "source"))
+            image.path = imagePathForOutput(state, directory, source);
+    }
+    return true;
+}
+
 // An image element gives the tileset its tile count and a fresh, empty
 // property list per tile.
 bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
@@ -148,8 +264,19 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
         return false;
     tileset.image.clear();
     if (const char* source = attributeOf(image, "source"))
-        tileset.image =
-            relativePath(currentDirectory(), state.inputDirectory, resolvePath(directory, source));
+        tileset.image = imagePathForOutput(state, directory, source);
+    if (state.options.details) {
+        // The editor counts the columns from the image, whatever the file
+        // saves.
+        const int64_t columns =
+            (width - tileset.margin + tileset.spacing) / (int64_t{tileset.tileWidth} + tileset.spacing);
+        tileset.columns = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(columns, INT32_MAX)));
+        tileset.transparentColor.clear();
+        if (const char* trans = attributeOf(image, "trans")) {
+            if (!readColor(state, trans, what, "transparent colour", 6, tileset.transparentColor))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -169,7 +296,14 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
             tileset.firstTileBeyondCount = id;
         return true;
     }
-    PropertyList& list = tileset.tileProperties[static_cast<size_t>(id)];
+    const size_t index = static_cast<size_t>(id);
+    PropertyList& list = tileset.tileProperties[index];
+    // With --details a collection's tile names its image, and an animated
+    // tile its frames, before its properties.
+    if (index < tileset.tileImages.size() && !tileset.tileImages[index].path.empty())
+        appendRef(state, "IMAGE", tileset.tileImages[index].path.c_str(), list);
+    if (index < tileset.animations.size() && !tileset.animations[index].empty())
+        appendRef(state, "ANIMATION", tileset.animations[index].c_str(), list);
     for (mxml_node_t* p = mxmlGetFirstChild(tileElement); p; p = mxmlGetNextSibling(p)) {
         if (isElementNamed(p, "properties") && !readProperties(state, p, list))
             return false;
@@ -225,6 +359,10 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
         if (!countCollectionTiles(state, tileset, tilesetElement, what))
             return false;
     }
+    if (const char* alignment = attributeOf(tilesetElement, "objectalignment"))
+        tileset.objectAlignment = alignment;
+    if (state.options.details && !readTilesetCut(state, tilesetElement, what, tileset))
+        return false;
     state.tilesets.push_back(std::move(tileset));
     TilesetRecord& record = state.tilesets.back();
 
@@ -233,7 +371,8 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
             if (!readImage(state, record, child, directory, what))
                 return false;
         } else if (isElementNamed(child, "tile")) {
-            if (!readTile(state, record, child, what))
+            if ((state.options.details && !readTileDetails(state, record, child, directory, what)) ||
+                !readTile(state, record, child, what))
                 return false;
         }
     }
@@ -255,7 +394,10 @@ bool readExternalTileset(ConverterState& state, const char* source, int32_t firs
         reportMapError(state, "%s has no tileset element", what);
         return false;
     }
-    return readTilesetElement(state, tilesetElement, firstGid, directoryOf(path), what);
+    if (!readTilesetElement(state, tilesetElement, firstGid, directoryOf(path), what))
+        return false;
+    state.tilesets.back().sourcePath = path;
+    return true;
 }
 
 }  // namespace

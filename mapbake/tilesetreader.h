@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <mxml.h>
 
@@ -18,3 +19,9 @@ bool readTileset(ConverterState& state, mxml_node_t* tilesetElement);
 // Most tiles a tileset may have: its property lists are held in memory and
 // its tile property table is written once per layer that uses it.
 constexpr int64_t kMaxTilesetTiles = int64_t{1} << 24;
+
+// An image path written in a document in directory (as directoryOf gives
+// it), as the map file names it: relative to the output's folder,
+// "/"-separated, as the editor's exports write it; an absolute path stays
+// as written.
+std::string imagePathForOutput(const ConverterState& state, const std::string& directory, const char* source);

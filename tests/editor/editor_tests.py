@@ -336,10 +336,13 @@ class Exports(EditorCase):
         # Beside the map, the export is mapbake's conversion of the saved map.
         result = self.export("wimbel-split", source, self.path("maps", "mixed.wmap"))
         self.assertEqual(result.returncode, 0, result.stderr)
-        expected = mapbake("--split-mixed-layers", source, self.path("expected.wmap"))
+        # Image paths are relative to the output's folder, so mapbake writes
+        # the same bytes into the same folder.
+        expected = mapbake("--split-mixed-layers", source, self.path("maps", "expected.wmap"))
         self.assertEqual(expected.returncode, 0, expected.stderr)
         self.assertEqual(read_bytes(self.path("maps", "mixed.wmap")),
-                         read_bytes(self.path("expected.wmap")))
+                         read_bytes(self.path("maps", "expected.wmap")))
+        os.remove(self.path("maps", "expected.wmap"))
         self.assertOnly(self.path("maps"), ["mixed.tmx", "mixed.wmap", "terrain.png"])
 
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):

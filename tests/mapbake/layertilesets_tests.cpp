@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "dirlist.h"
 #include "mapbakerun.h"
 #include "tmxdocument.h"
 
@@ -96,15 +97,20 @@ const char kPropsLoss[] = "layer \"ground\" uses tileset \"props\", a collection
 // object on the last.
 TEST(MapbakeTilesetOptions, MixedEditorMapUnderEveryOptionCombination)
 {
+    const std::string input = editorFixture("mixed-tilesets.tmx");
+    TempDir dir;
+    // Image paths are relative to the output's folder.
+    const std::string terrainImage = imageSeenFrom(dir.path, editorFixture("terrain.png"));
+    const std::string itemsImage = imageSeenFrom(dir.path, editorFixture("tilesets/items.png"));
     const std::vector<uint32_t> ground = {0, 0x10003, 8, 9, 16, 0, 17, 0x20014, 1, 0, 0x10000, 2};
     const std::vector<uint32_t> top = {0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0};
-    const MapPropertyList topNamed = {{"NAME", "top"}, {"TILESET", "items"}, {"IMAGE", "tilesets/items.png"}};
+    const MapPropertyList topNamed = {{"NAME", "top"}, {"TILESET", "items"}, {"IMAGE", itemsImage}};
     const std::vector<ExpectedLayer> split = {
-        {{{"NAME", "ground"}, {"TILESET", "terrain"}, {"IMAGE", "terrain.png"}, {"depth", "0"}},
+        {{{"NAME", "ground"}, {"TILESET", "terrain"}, {"IMAGE", terrainImage}, {"depth", "0"}},
          {0, 0x10003, 0, 0, 0, 0, 0, 0x20000, 1, 0, 0x10000, 2},
          8,
          {{3, kWater}}},
-        {{{"NAME", "ground"}, {"TILESET", "items"}, {"IMAGE", "tilesets/items.png"}, {"depth", "0"}},
+        {{{"NAME", "ground"}, {"TILESET", "items"}, {"IMAGE", itemsImage}, {"depth", "0"}},
          {0, 0x10000, 0, 1, 0, 0, 0, 0x20000, 0, 0, 0x10000, 0},
          8,
          {{1, kLoot}}},
@@ -136,10 +142,8 @@ TEST(MapbakeTilesetOptions, MixedEditorMapUnderEveryOptionCombination)
         {{"--split-mixed-layers"}, {kSplitWarning, kPropsLoss}, split, 2, 3},
         {{"--tileset-names", "--split-mixed-layers"}, {kSplitWarning, kPropsLoss}, split, 2, 3},
     };
-    const std::string input = editorFixture("mixed-tilesets.tmx");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
-        TempDir dir;
         std::vector<std::string> options = c.options;
         options.insert(options.end(), {"--depfile", dir.file("out.d")});
         const Converted out = convert(dir, input, options);
@@ -188,9 +192,10 @@ TEST(MapbakeTilesetOptions, LayersWithoutATilesetGetNoNames)
 }
 
 // IMAGE is the path the editor's JSON export with embedded tilesets writes
-// for the tileset's image: for a tileset inline in the map and one in a
-// tileset file in a folder, beside the map (mixed-tilesets.tmx) and in its
-// parent folder ("../", levels/parent-image.tmx). Every layer of a tileset
+// for the tileset's image beside the map, taken from the output's folder:
+// for a tileset inline in the map and one in a tileset file in a folder,
+// beside the map (mixed-tilesets.tmx) and in its parent folder ("../",
+// levels/parent-image.tmx). Every layer of a tileset
 // with an image names it, also the layers a split layer becomes (the split
 // implies the names).
 TEST(MapbakeTilesetOptions, ImagePathsAreThoseOfTheEditorsExport)
@@ -198,10 +203,12 @@ TEST(MapbakeTilesetOptions, ImagePathsAreThoseOfTheEditorsExport)
     for (const char* name : {"mixed-tilesets.tmx", "levels/parent-image.tmx"}) {
         SCOPED_TRACE(name);
         const std::string input = editorFixture(name);
-        const std::map<std::string, std::string> images = editorImages(input);
+        std::map<std::string, std::string> images = editorImages(input);
         ASSERT_GE(images.size(), 2u);
         TempDir dir;
         const Converted out = convert(dir, input, {"--split-mixed-layers"});
+        for (auto& [tileset, image] : images)
+            image = imageSeenFrom(dir.path, directoryOf(input) + image);
         std::map<std::string, std::string> named;
         for (const MapLayer& layer : out.map.layers) {
             std::string tileset;
@@ -213,6 +220,49 @@ TEST(MapbakeTilesetOptions, ImagePathsAreThoseOfTheEditorsExport)
             }
         }
         EXPECT_EQ(named, images);
+    }
+}
+
+// The same map written into different folders names its image from each,
+// so the file finds it from where it lies; an absolute image path stays as
+// written wherever the output goes.
+TEST(MapbakeTilesetOptions, ImagePathsAreRelativeToTheOutputsFolder)
+{
+    TempDir dir;
+    const std::string tileset = "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\">"
+                                "<image source=\"%s\" width=\"16\" height=\"16\"/></tileset>";
+    const auto mapWith = [&tileset](const std::string& image) {
+        std::string element = tileset;
+        element.replace(element.find("%s"), 2, image);
+        return "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" tilewidth=\"16\" "
+               "tileheight=\"16\">\n " +
+               element +
+               "\n <layer name=\"g\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data>"
+               "</layer>\n</map>\n";
+    };
+    writeFiles(dir.path, {{"maps/relative.tmx", mapWith("../img/t.png")},
+                          {"maps/absolute.tmx", mapWith("/srv/art/t.png")}});
+    const struct {
+        const char* map;
+        const char* output;
+        const char* image;
+    } cases[] = {
+        {"maps/relative.tmx", "maps/out.wmap", "../img/t.png"},
+        {"maps/relative.tmx", "out.wmap", "img/t.png"},
+        {"maps/relative.tmx", "img/out.wmap", "t.png"},
+        {"maps/relative.tmx", "deep/er/out.wmap", "../../img/t.png"},
+        {"maps/absolute.tmx", "maps/out.wmap", "/srv/art/t.png"},
+        {"maps/absolute.tmx", "deep/er/out.wmap", "/srv/art/t.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " -> " + c.output);
+        std::filesystem::create_directories(std::filesystem::path(dir.file(c.output)).parent_path());
+        const RunResult r = mapbake({"--tileset-names", dir.file(c.map), dir.file(c.output)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const DecodedMap map = expectWellFormed(readBytes(dir.file(c.output)), decodeMapFile);
+        ASSERT_EQ(map.layers.size(), 1u);
+        EXPECT_EQ(mapPropertyList(map, map.layers[0].propertiesRef),
+                  (MapPropertyList{{"NAME", "g"}, {"TILESET", "t"}, {"IMAGE", c.image}}));
     }
 }
 

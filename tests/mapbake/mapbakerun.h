@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ inline RunResult mapbake(const std::vector<std::string>& args, const RunOptions&
 inline std::string editorFixture(const std::string& name)
 {
     return sourcePath("tests/mapbake/fixtures/editor/" + name);
+}
+
+// How a map file written into folder names the image at path (both
+// absolute): relative to folder, "." and ".." taken by their spelling, as
+// the editor's exports write it.
+inline std::string imageSeenFrom(const std::string& folder, const std::string& path)
+{
+    return std::filesystem::path(path)
+        .lexically_normal()
+        .lexically_relative(std::filesystem::path(folder + "/").lexically_normal())
+        .generic_string();
 }
 
 struct Converted {

@@ -27,6 +27,59 @@ size_t nodeCount(mxml_node_t* root)
 
 const char kSmall[] = "orientation=\"orthogonal\" tilewidth=\"8\" tileheight=\"8\"";
 
+// One map converted with both walks, with the given project and options:
+// the same success, messages and state.
+void expectWalksAlike(const std::string& path, const ProjectTypes* project, bool details)
+{
+    SCOPED_TRACE(project ? "with the project" : "without a project");
+    SCOPED_TRACE(details ? "with --details" : "without --details");
+    const std::string text = readText(path);
+    ConverterState tree;
+    tree.options.project = project;
+    tree.options.details = details;
+    testing::internal::CaptureStderr();
+    XmlTree root = loadXml(text);
+    mxml_node_t* mapElement = root ? findMapElement(root.get()) : nullptr;
+    bool treeOk = false;
+    if (mapElement) {
+        beginConversion(tree, path);
+        treeOk = readMap(tree, mapElement);
+    }
+    const std::string treeErr = testing::internal::GetCapturedStderr();
+
+    ConverterState streamed;
+    streamed.options.project = project;
+    streamed.options.details = details;
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << path;
+    testing::internal::CaptureStderr();
+    const MapLoad load = loadAndWalkFile(streamed, fd, path);
+    bool streamedOk = load.ok;
+    if (load.loaded && !load.walked) {
+        // Kept whole: walked afterwards, as the conversion does.
+        mxml_node_t* kept = findMapElement(load.root.get());
+        ASSERT_EQ(kept != nullptr, mapElement != nullptr) << path;
+        if (kept) {
+            beginConversion(streamed, path);
+            streamedOk = readMap(streamed, kept);
+        }
+    }
+    const std::string streamedErr = testing::internal::GetCapturedStderr();
+    close(fd);
+    if (!mapElement)
+        return;
+    // What the editor writes starts with an XML declaration and a line
+    // break, which the walk while reading takes.
+    const size_t declarationEnd = text.find("?>");
+    if (text.rfind("<?xml", 0) == 0 && declarationEnd != std::string::npos &&
+        text.compare(declarationEnd + 2, 1, "\n") == 0) {
+        EXPECT_TRUE(load.walked) << path;
+    }
+    EXPECT_EQ(streamedOk, treeOk) << path;
+    EXPECT_EQ(streamedErr, treeErr) << path;
+    EXPECT_EQ(walkDifference(tree, streamed), "") << path;
+}
+
 }  // namespace
 
 TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
@@ -42,52 +95,10 @@ TEST(MapbakeStreamedWalk, EveryFixtureAndExampleWalksAlikeWhileRead)
     collectFiles(sourcePath("examples"), ".tmx", maps);
     ASSERT_GE(maps.size(), 5u);
     const ProjectTypes* const projects[] = {nullptr, &types};
-    for (const ProjectTypes* project : projects) {
-        for (const std::string& path : maps) {
-            SCOPED_TRACE(project ? "with the project" : "without a project");
-            const std::string text = readText(path);
-            ConverterState tree;
-            tree.options.project = project;
-            testing::internal::CaptureStderr();
-            XmlTree root = loadXml(text);
-            mxml_node_t* mapElement = root ? findMapElement(root.get()) : nullptr;
-            bool treeOk = false;
-            if (mapElement) {
-                beginConversion(tree, path);
-                treeOk = readMap(tree, mapElement);
-            }
-            const std::string treeErr = testing::internal::GetCapturedStderr();
-
-            ConverterState streamed;
-            streamed.options.project = project;
-            const int fd = open(path.c_str(), O_RDONLY);
-            ASSERT_GE(fd, 0) << path;
-            testing::internal::CaptureStderr();
-            const MapLoad load = loadAndWalkFile(streamed, fd, path);
-            bool streamedOk = load.ok;
-            if (load.loaded && !load.walked) {
-                // Kept whole: walked afterwards, as the conversion does.
-                mxml_node_t* kept = findMapElement(load.root.get());
-                ASSERT_EQ(kept != nullptr, mapElement != nullptr) << path;
-                if (kept) {
-                    beginConversion(streamed, path);
-                    streamedOk = readMap(streamed, kept);
-                }
-            }
-            const std::string streamedErr = testing::internal::GetCapturedStderr();
-            close(fd);
-            if (!mapElement)
-                continue;
-            // What the editor writes starts with an XML declaration and a line
-            // break, which the walk while reading takes.
-            const size_t declarationEnd = text.find("?>");
-            if (text.rfind("<?xml", 0) == 0 && declarationEnd != std::string::npos &&
-                text.compare(declarationEnd + 2, 1, "\n") == 0) {
-                EXPECT_TRUE(load.walked) << path;
-            }
-            EXPECT_EQ(streamedOk, treeOk) << path;
-            EXPECT_EQ(streamedErr, treeErr) << path;
-            EXPECT_EQ(walkDifference(tree, streamed), "") << path;
+    for (const bool details : {false, true}) {
+        for (const ProjectTypes* project : projects) {
+            for (const std::string& path : maps)
+                expectWalksAlike(path, project, details);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert.h"
+#include "dirlist.h"
 #include "mapmodel.h"
 #include "mapstream.h"
 #include "testsupport.h"
@@ -25,6 +26,7 @@ struct WalkOutcome {
 struct WalkOptions {
     bool splitMixedLayers = false;  // --split-mixed-layers
     bool tilesetNames = false;      // --tileset-names
+    bool details = false;           // --details
 };
 
 // Converts text into dir as the input path names it (the text need not be
@@ -36,7 +38,9 @@ inline WalkOutcome convertText(const TempDir& dir, const std::string& text, cons
     const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
     ConverterState state;
     state.options.splitMixedLayers = options.splitMixedLayers;
-    state.options.tilesetNames = options.tilesetNames;
+    state.options.tilesetNames = options.tilesetNames || options.details;
+    state.options.details = options.details;
+    state.options.outputDirectory = directoryOf(output);
     testing::internal::CaptureStderr();
     if (streamed) {
         MapLoad load = loadAndWalkText(state, text.c_str(), inputPath);
