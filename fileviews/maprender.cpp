@@ -33,7 +33,20 @@ struct Grid {
     int64_t sideOffsetX = 0, sideOffsetY = 0;
     int64_t columnWidth = 0, rowHeight = 0;
     int64_t evenWidth = 0, evenHeight = 0;
+    // An infinite map's stored rectangle stands this many cells into the
+    // editor's rectangle.
+    int64_t columnShift = 0, rowShift = 0;
 };
+
+// The editor holds an infinite map's cells in blocks of this many columns
+// and rows, and its picture covers every block that holds a stored cell.
+constexpr int64_t kEditorBlockCells = 16;
+
+int64_t blockStart(int64_t cell)
+{
+    return (cell >= 0 ? cell / kEditorBlockCells : -((-cell + kEditorBlockCells - 1) / kEditorBlockCells)) *
+           kEditorBlockCells;
+}
 
 struct RenderRun {
     const DecodedMap& map;
@@ -493,7 +506,7 @@ bool drawTileLayer(RenderRun& run, const Grid& grid, const LayerPlan& plan, Canv
         if (!part.image)
             return true;
         double x = 0, y = 0;
-        cellCorner(grid, column, row, x, y);
+        cellCorner(grid, column + grid.columnShift, row + grid.rowShift, x, y);
         const int64_t left = canvas.originX + plan.offsetX + roundedHalfUp(x) + tileset.offsetX;
         const int64_t top =
             canvas.originY + plan.offsetY + roundedHalfUp(y + height) - part.height + tileset.offsetY;
@@ -788,7 +801,7 @@ void drawCollision(const DecodedMap& map, const Grid& grid, const std::vector<La
             auto [place, isNew] = found.emplace(value, CollisionColour{value, collisionColour(value), 0});
             ++place->second.cells;
             double x = 0, y = 0;
-            cellCorner(grid, column, row, x, y);
+            cellCorner(grid, column + grid.columnShift, row + grid.rowShift, x, y);
             const int64_t left = canvas.originX + plan.offsetX + roundedHalfUp(x);
             const int64_t top = canvas.originY + plan.offsetY + roundedHalfUp(y);
             if (grid.orientation == Orientation::isometric)
@@ -873,6 +886,18 @@ bool planMap(RenderRun& run, const Entries& mapEntries, Grid& grid, std::vector<
                     static_cast<long long>(grid.tileWidth), static_cast<long long>(grid.tileHeight));
     if (!readGrid(run, mapEntries, grid))
         return false;
+    // An infinite map: the editor's picture reaches to the edges of the
+    // blocks around the stored rectangle.
+    if (entry(mapEntries, "ORIGINX") || entry(mapEntries, "ORIGINY")) {
+        int64_t column = 0, row = 0;
+        if (!wholeEntry(run, mapEntries, "ORIGINX", INT32_MIN, INT32_MAX, 0, column) ||
+            !wholeEntry(run, mapEntries, "ORIGINY", INT32_MIN, INT32_MAX, 0, row))
+            return false;
+        grid.columnShift = column - blockStart(column);
+        grid.rowShift = row - blockStart(row);
+        grid.columns = blockStart(column + grid.columns + kEditorBlockCells - 1) - blockStart(column);
+        grid.rows = blockStart(row + grid.rows + kEditorBlockCells - 1) - blockStart(row);
+    }
     plans.resize(map.layers.size());
     for (size_t i = 0; i < map.layers.size(); ++i)
         if (!readLayerPlan(run, i, plans[i]))
