@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "maprender.h"
+#include "spritefilereader.h"
 
 // Draws the map file at mapPath into the PNG at outPath; the collision
 // legend, with options.collision, goes to standard output. True when the
@@ -21,7 +22,7 @@ bool renderSpriteFile(const char* outPath, const char* spritePath, ByteView file
 
 // The sprite picture itself, for the tests and the fuzzing harness. False,
 // with message set to its one line, when it cannot be drawn.
-bool drawSprite(const struct DecodedSprite& sprite, const char* spriteName, const RgbaImage& sheet,
+bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaImage& sheet,
                 uint64_t pixelLimit, RgbaImage& picture, std::string& message);
 
 // Writes picture as a PNG marked as wimbel-inspect's own to path: through a

@@ -22,6 +22,8 @@ for form in json tsx; do
   fi
   echo "spritebuild: $out/hero-$form.spr from hero.$form is the same file as hero.spr"
 done
+"$bin/wimbel-inspect" --render "$out/hero-frames.png" --scale 4 "$out/hero.spr" "$out/hero.png"
+echo "wimbel-inspect: $out/hero-frames.png shows each direction's frames with their times"
 SDL_VIDEODRIVER=dummy "$bin/posebox" "$out/hero.spr" 1 &
 viewer=$!
 sleep 2
