@@ -545,7 +545,7 @@ struct TileObject {
     double x = 0, y = 0;
     Placement placement;
     ImagePart part;
-    int64_t offsetX = 0, offsetY = 0;
+    double offsetX = 0, offsetY = 0;
 };
 
 // Where the editor anchors a tile object of the given size: the point of
@@ -630,8 +630,9 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
     p.width = width;
     p.height = height;
     object.index = index;
-    object.offsetX = tileset->offsetX;
-    object.offsetY = tileset->offsetY;
+    // The tile offset grows with the tile, as the editor scales it.
+    object.offsetX = real(tileset->offsetX) * width / object.part.width;
+    object.offsetY = real(tileset->offsetY) * height / object.part.height;
     drawn = true;
     return true;
 }
@@ -672,8 +673,8 @@ bool drawObjectLayer(RenderRun& run, const Grid& grid, std::vector<std::unique_p
         objectPoint(grid, object.x, object.y, x, y);
         object.placement.anchorX = double(canvas.originX + plan.offsetX) + x;
         object.placement.anchorY = double(canvas.originY + plan.offsetY) + y;
-        object.placement.left += double(object.offsetX);
-        object.placement.top += double(object.offsetY);
+        object.placement.left += object.offsetX;
+        object.placement.top += object.offsetY;
         drawPlaced(canvas.picture, object.part, object.placement, plan.look);
     }
     return true;

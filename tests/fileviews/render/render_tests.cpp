@@ -672,3 +672,75 @@ TEST(MapRender, RefusalsNameTheMapAndWhatIsWrong)
         EXPECT_TRUE(result.picture.pixels.empty());
     }
 }
+
+// Tile objects on an isometric map (positions along its axes, anchored at
+// their bottom centre, turned about it) and with a tileset's alignment and
+// tile offset, which grows with the object's size.
+TEST(MapRender, TileObjectsAnchoredAsTheEditorAnchorsThem)
+{
+    struct Case {
+        const char* name;
+        MadeMap map;
+        std::vector<std::vector<const char*>> objects;  // x, y, width, tile, rotation
+        Entries looks;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"isometric",
+         gridMap("isometric", 8, 4),
+         {{"4", "4", "8", "1", "0"}, {"8", "0", "8", "2", "0"}, {"12", "8", "8", "3", "90"}},
+         {},
+         {
+             "........GGGGGGGGBBBBBBBB....",
+             "........GGGGGGGGBBBBBBBB....",
+             "........GGGGGG##BBBBBB##....",
+             "........GGGGGG##BBBBBB##....",
+             "............................",
+             "............................",
+             "................YYYYYYYk....",
+             "................YYYYYYYY....",
+             "................YYYYYYYY....",
+             "................YYYYYYYY....",
+             "................YYYYYYYY....",
+             "................YYYYYYYY....",
+             "................##YYYYYY....",
+             "................##YYYYYW....",
+         }},
+        {"centred, offset",
+         gridMap("orthogonal", 8, 8),
+         {{"8", "8", "8", "1", "0"}, {"20", "12", "16", "2", "0"}},
+         {{"TILEOFFSETX", "1"}, {"TILEOFFSETY", "2"}},
+         {
+             "................................", "................................",
+             "................................", "................................",
+             "................................", "................................",
+             ".....kGGGGGGW...................", ".....GGGGGGGG...................",
+             ".....GGGGGGGG...................", ".....GGGGGGGG...................",
+             ".....GGGGGGGG.kkBBBBBBBBBBBBWW..", ".....GGGGGGGG.BBBBBBBBBBBBBBBB..",
+             ".....GGGGGG##.BBBBBBBBBBBBBBBB..", ".....GGGGGG##.BBBBBBBBBBBBBBBB..",
+             "..............BBBBBBBBBBBBBBBB..", "..............BBBBBBBBBBBBBBBB..",
+             "..............BBBBBBBBBBBB####..", "..............BBBBBBBBBBBB####..",
+             "................................", "................................",
+             "................................", "................................",
+             "................................", "................................",
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.map.layers.push_back(
+            tileLayer(4, 3, std::vector<uint32_t>(12, 0), tileLayerEntries("ground", c.looks)));
+        c.map.layers.push_back(tileLayer(0, 0, {}, {{"NAME", "o"}}));
+        c.map.layers.back().tileLists.clear();
+        for (const auto& o : c.objects) {
+            MadeObject object;
+            object.layerIndex = 1;
+            object.entries = {{"NAME", ""},       {"X", o[0]},     {"Y", o[1]},
+                              {"SHAPE", "tile"},  {"WIDTH", o[2]}, {"HEIGHT", "8"},
+                              {"ROTATION", o[4]}, {"TILE", o[3]},  {"TILESET", "t"}};
+            if (c.map.orthogonal)
+                object.entries.emplace_back("ALIGNMENT", "center");
+            c.map.objects.push_back(object);
+        }
+        expectPicture(c.map, c.expected);
+    }
+}
