@@ -8,18 +8,34 @@
 # the outputs in a target, for example
 # add_custom_target(assets ALL DEPENDS ${outputs}).
 #
-#   wimbel_add_map(<output.wmap> <map.tmx>)
+# TURNED_TILES converts with --turned-tiles. Each tileset index after it
+# (0 for the map's first tileset) names a tileset whose turned forms the map
+# uses: its image, <output without .wmap>-turned-<index>.png, becomes a
+# byproduct of the conversion, which other steps may then depend on and a
+# clean removes. Only list tilesets that have turned forms: an image the
+# conversion does not write would make every build run it again.
+#
+#   wimbel_add_map(<output.wmap> <map.tmx> [TURNED_TILES [<tileset index>...]]
+#                  [OPTIONS <mapbake option>...])
 #   wimbel_add_table(<output.table> <section directory>)
 #   wimbel_add_archive(<output.pak> <directory>)
 #   wimbel_add_sprite(<output.spr> <description, Aseprite .json or Tiled .tsx>)
 
+# _wimbel_add_conversion(tool output input comment [OPTIONS option...]
+#   [BYPRODUCTS file...]): byproducts are relative to the output's folder.
 function(_wimbel_add_conversion tool output input comment)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;BYPRODUCTS" ${ARGN})
   get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${output}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(outputDirectory "${output}" DIRECTORY)
   file(MAKE_DIRECTORY "${outputDirectory}")
+  set(byproducts "")
+  foreach(byproduct IN LISTS ARG_BYPRODUCTS)
+    list(APPEND byproducts "${outputDirectory}/${byproduct}")
+  endforeach()
   add_custom_command(OUTPUT "${output}"
-    COMMAND wimbel::${tool} --depfile "${output}.d" "${input}" "${output}"
+    BYPRODUCTS ${byproducts}
+    COMMAND wimbel::${tool} --depfile "${output}.d" ${ARG_OPTIONS} "${input}" "${output}"
     DEPENDS "${input}" wimbel::${tool}
     DEPFILE "${output}.d"
     COMMENT "${comment} ${output}"
@@ -27,7 +43,18 @@ function(_wimbel_add_conversion tool output input comment)
 endfunction()
 
 function(wimbel_add_map output tmx)
-  _wimbel_add_conversion(mapbake "${output}" "${tmx}" "Converting map")
+  cmake_parse_arguments(ARG "" "" "TURNED_TILES;OPTIONS" ${ARGN})
+  set(options ${ARG_OPTIONS})
+  set(images "")
+  if("TURNED_TILES" IN_LIST ARGN)
+    list(APPEND options --turned-tiles)
+    get_filename_component(stem "${output}" NAME)
+    string(REGEX REPLACE "\\.wmap$" "" stem "${stem}")
+    foreach(index IN LISTS ARG_TURNED_TILES)
+      list(APPEND images "${stem}-turned-${index}.png")
+    endforeach()
+  endif()
+  _wimbel_add_conversion(mapbake "${output}" "${tmx}" "Converting map" OPTIONS ${options} BYPRODUCTS ${images})
 endfunction()
 
 function(wimbel_add_table output directory)

@@ -28,7 +28,15 @@ std::string depfileEscape(const std::string& path)
 
 std::string depfileText(const std::string& target, const std::vector<std::string>& inputs)
 {
-    std::string text = depfileEscape(target) + ":";
+    return depfileText(std::vector<std::string>{target}, inputs);
+}
+
+std::string depfileText(const std::vector<std::string>& targets, const std::vector<std::string>& inputs)
+{
+    std::string text;
+    for (const std::string& target : targets)
+        text += (text.empty() ? "" : " ") + depfileEscape(target);
+    text += ":";
     std::unordered_set<std::string> listed;
     for (const std::string& input : inputs) {
         if (!listed.insert(input).second)
@@ -41,8 +49,14 @@ std::string depfileText(const std::string& target, const std::vector<std::string
 
 bool writeDepfile(const char* path, const std::string& target, const std::vector<std::string>& inputs)
 {
+    return writeDepfile(path, std::vector<std::string>{target}, inputs);
+}
+
+bool writeDepfile(const char* path, const std::vector<std::string>& targets,
+                  const std::vector<std::string>& inputs)
+{
     std::vector<std::string> names = inputs;
-    names.push_back(target);
+    names.insert(names.end(), targets.begin(), targets.end());
     for (const std::string& name : names) {
         if (name.find_first_of("\r\n") != std::string::npos) {
             reportMessage("%s: cannot name \"%s\" in a dependency file: it holds a line break\n", path,
@@ -50,7 +64,7 @@ bool writeDepfile(const char* path, const std::string& target, const std::vector
             return false;
         }
     }
-    const std::string text = depfileText(target, inputs);
+    const std::string text = depfileText(targets, inputs);
     OutputFile depfile;
     if (!openOutput(depfile, path) || !writeOutput(depfile, text.data(), text.size()) ||
         !closeOutput(depfile)) {

@@ -28,3 +28,9 @@ std::string depfileText(const std::string& target, const std::vector<std::string
 // is reported as
 //   <path>: cannot name "<file>" in a dependency file: it holds a line break
 bool writeDepfile(const char* path, const std::string& target, const std::vector<std::string>& inputs);
+
+// The same for a run that writes several files: the rule names each of
+// targets, in their order, before the colon.
+std::string depfileText(const std::vector<std::string>& targets, const std::vector<std::string>& inputs);
+bool writeDepfile(const char* path, const std::vector<std::string>& targets,
+                  const std::vector<std::string>& inputs);

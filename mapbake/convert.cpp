@@ -19,6 +19,7 @@
 #include "tilesetreader.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
+#include "turnedtiles.h"
 
 std::string outputPathFor(const std::string& inputPath)
 {
@@ -128,6 +129,7 @@ bool readMapAttributes(ConverterState& state, mxml_node_t* mapElement)
         reportMapError(state, "the map has no \"orientation\" attribute");
         return false;
     }
+    state.hexagonal = std::strcmp(orientation, "hexagonal") == 0;
     state.header[kOrientationWord] =
         std::strcmp(orientation, "orthogonal") == 0 ? kOrthogonal : kNotOrthogonal;
     if (state.options.details && !readMapDetails(state, mapElement, orientation))
@@ -290,10 +292,17 @@ bool finishConversion(ConverterState& state, const char* outputPath)
     mapFile.magicLength = sizeof magic;
     if (!outputMayReplace(outputPath, mapFile, state.filesRead))
         return false;
+    // The turned forms' images are made and their paths checked before
+    // anything is written, and they point the layers' IMAGE at them.
+    std::vector<TurnedImage> images;
+    if (state.options.turnedTiles && !prepareTurnedImages(state, outputPath, images))
+        return false;
     PropertyList emptyList;
     appendRef(state, nullptr, nullptr, emptyList);
     state.emptyListRef = emptyList.indices.front();
     reportMessage(kRefCount, static_cast<int>(state.refs.size()));
+    if (state.options.turnedTiles)
+        return writeMapWithTurnedImages(state, outputPath, images);
     return writeMapFile(state, outputPath);
 }
 

@@ -18,13 +18,8 @@ namespace {
 bool readLookNumber(const ConverterState& state, mxml_node_t* element, const char* what, const char* name,
                     double fallback, double& value)
 {
-    value = fallback;
-    const char* text = attributeOf(element, name);
-    if (!text || parseDecimal(text, value))
-        return true;
-    reportMapError(state, "%s has a \"%s\" of \"%s\", which is not a number", what, name,
-                   escapedText(text).c_str());
-    return false;
+    bool present = false;
+    return readDecimalAttribute(state, element, name, what, fallback, value, present);
 }
 
 // A tint as AARRGGBB. False after its message.

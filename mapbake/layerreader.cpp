@@ -12,6 +12,7 @@
 #include "linetext.h"
 #include "tilesetreader.h"
 #include "tmxelement.h"
+#include "turnedtiles.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ std::string tilesetNames(const ConverterState& state, const std::vector<int32_t>
 
 // The first flagged tile is named by its column and row in the map, as the
 // editor counts them: runs, when given, are where an infinite map's cells
-// stand.
+// stand. With a reason, the tiles are turned forms that could not be baked.
 void warnOfFlags(const ConverterState& state, const char* what, const FlippedTiles& flipped, int32_t width,
-                 const std::vector<CellRun>* runs = nullptr)
+                 const std::vector<CellRun>* runs = nullptr, const char* reason = nullptr)
 {
     if (flipped.count == 0)
         return;
@@ -97,7 +98,17 @@ void warnOfFlags(const ConverterState& state, const char* what, const FlippedTil
         column = static_cast<int32_t>(flipped.first % static_cast<size_t>(width));
         row = static_cast<int32_t>(flipped.first / static_cast<size_t>(width));
     }
-    if (flipped.count == 1)
+    if (reason && flipped.count == 1)
+        reportMapWarning(state,
+                         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
+                         "it is stored unflipped (at column %d, row %d): %s",
+                         what, column, row, reason);
+    else if (reason)
+        reportMapWarning(state,
+                         "%s: %zu tiles are flipped or rotated; a map file cannot hold "
+                         "that, so they are stored unflipped (the first at column %d, row %d): %s",
+                         what, flipped.count, column, row, reason);
+    else if (flipped.count == 1)
         reportMapWarning(state,
                          "%s: 1 tile is flipped or rotated; a map file cannot hold that, so "
                          "it is stored unflipped (at column %d, row %d)",
@@ -107,6 +118,18 @@ void warnOfFlags(const ConverterState& state, const char* what, const FlippedTil
                          "%s: %zu tiles are flipped or rotated; a map file cannot hold "
                          "that, so they are stored unflipped (the first at column %d, row %d)",
                          what, flipped.count, column, row);
+}
+
+// With --turned-tiles: the flagged cells of a layer bound to tilesetIndex
+// take their forms' ids, and those that cannot are warned of, one line per
+// reason.
+void turnCells(ConverterState& state, const char* what, int32_t tilesetIndex, std::vector<uint32_t>& tiles,
+               const std::vector<FlaggedCell>& flagged, int32_t width, const std::vector<CellRun>* runs)
+{
+    std::vector<UnturnedCells> unturned;
+    turnLayerCells(state, tilesetIndex, tiles, flagged, unturned);
+    for (const UnturnedCells& cells : unturned)
+        warnOfFlags(state, what, FlippedTiles{cells.count, cells.first}, width, runs, cells.reason.c_str());
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
@@ -164,8 +187,10 @@ bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     if ((state.options.tilesetNames || state.options.splitMixedLayers) && tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
         appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
-        if (!tileset.image.empty())
+        if (!tileset.image.empty()) {
+            layer.imageRef = static_cast<int32_t>(state.refs.size());
             appendRef(state, "IMAGE", tileset.image.c_str(), layer.properties);
+        }
     }
     if (state.options.details) {
         const std::string what = "layer \"" + nameForMessage(layerElement) + "\"";
@@ -207,7 +232,8 @@ void warnOfCollectionLoss(ConverterState& state, const char* what, int32_t tiles
 // layer's ids before they were made local; found the tilesets met.
 bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const char* name, const char* what,
                      int32_t width, int32_t height, const std::vector<uint32_t>& global,
-                     std::vector<int32_t> found)
+                     std::vector<int32_t> found, const std::vector<FlaggedCell>& flagged,
+                     const std::vector<CellRun>* runs)
 {
     // A cell of no tileset has no layer to go to.
     if (std::find(found.begin(), found.end(), -1) != found.end() &&
@@ -233,6 +259,20 @@ bool splitMixedLayer(ConverterState& state, mxml_node_t* layerElement, const cha
             static_cast<size_t>(std::lower_bound(found.begin(), found.end(), index) - found.begin());
         tiles[part][i] =
             global[i] - static_cast<uint32_t>(state.tilesets[static_cast<size_t>(index)].firstGid);
+    }
+    // Each part's turned cells take forms of its own tileset.
+    if (state.options.turnedTiles) {
+        std::vector<std::vector<FlaggedCell>> partCells(parts);
+        for (const FlaggedCell& cell : flagged) {
+            if (global[cell.index] == 0)
+                continue;
+            const int32_t index = tilesetIndexOf(state, static_cast<int32_t>(global[cell.index]));
+            partCells[static_cast<size_t>(std::lower_bound(found.begin(), found.end(), index) -
+                                          found.begin())]
+                .push_back(cell);
+        }
+        for (size_t part = 0; part < parts; ++part)
+            turnCells(state, what, found[part], tiles[part], partCells[part], width, runs);
     }
     reportMapWarning(state, "%s uses %zu tilesets; stored as %zu layers, one per tileset", what, parts,
                      parts);
@@ -328,7 +368,7 @@ bool readLayerSize(const ConverterState& state, mxml_node_t* element, const char
            checkLayerSize(state, what, width, height);
 }
 
-FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
+FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles, std::vector<FlaggedCell>* flagged)
 {
     FlippedTiles flipped;
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -336,6 +376,8 @@ FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles)
             continue;
         if (flipped.count++ == 0)
             flipped.first = i;
+        if (flagged)
+            flagged->push_back(FlaggedCell{i, tiles[i]});
         tiles[i] &= ~kTileFlagBits;
     }
     return flipped;
@@ -410,8 +452,11 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     int32_t tilesetIndex = -1;
     bool mixed = false;
     std::vector<int32_t> found;
-    const FlippedTiles flipped = clearTileFlags(tiles);
     const bool collision = isCollisionLayer(layerElement);
+    // A collision layer's values are not drawn, so its flags stay warned of.
+    const bool turning = state.options.turnedTiles && !collision;
+    std::vector<FlaggedCell> flagged;
+    const FlippedTiles flipped = clearTileFlags(tiles, turning ? &flagged : nullptr);
     // A layer that may be split keeps its ids as they stand in the map.
     std::vector<uint32_t> global;
     if (state.options.splitMixedLayers && !collision)
@@ -424,10 +469,15 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
         warnOfFlags(state, what, flipped, width, chunkRuns);
         return true;
     }
-    warnOfFlags(state, what, flipped, width, chunkRuns);
-    if (mixed && state.options.splitMixedLayers) {
+    const bool split = mixed && state.options.splitMixedLayers;
+    if (!turning)
+        warnOfFlags(state, what, flipped, width, chunkRuns);
+    else if (!split)
+        turnCells(state, what, tilesetIndex, tiles, flagged, width, chunkRuns);
+    if (split) {
         std::vector<uint32_t>().swap(tiles);
-        if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found))
+        if (!splitMixedLayer(state, layerElement, name, what, width, height, global, found, flagged,
+                             chunkRuns))
             return false;
         keepChunkRuns(state, runs);
         return true;
@@ -447,20 +497,22 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     return true;
 }
 
-LayerRecord* appendSizelessLayer(ConverterState& state, mxml_node_t* element, const char* image)
+size_t appendLayerWithoutTiles(ConverterState& state)
+{
+    state.layers.emplace_back();
+    state.layers.back().holdsNoTiles = true;
+    return state.layers.size() - 1;
+}
+
+bool beginSizelessList(ConverterState& state, mxml_node_t* element, const char* image, LayerRecord& layer)
 {
     const std::string what = (isElementNamed(element, "imagelayer") ? "image layer \"" : "object group \"") +
                              nameForMessage(element) + "\"";
-    state.layers.emplace_back();
-    LayerRecord& layer = state.layers.back();
-    layer.holdsNoTiles = true;
     const char* name = attributeOf(element, "name");
     appendRef(state, "NAME", name ? name : "", layer.properties);
     if (image)
         appendRef(state, "IMAGE", image, layer.properties);
-    if (!appendLayerLooks(state, element, what.c_str(), layer.properties))
-        return nullptr;
-    return &layer;
+    return appendLayerLooks(state, element, what.c_str(), layer.properties);
 }
 
 bool appendOwnProperties(ConverterState& state, mxml_node_t* element, LayerRecord& layer)
@@ -484,14 +536,13 @@ bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement)
         if (source && source[0] != '\0')
             image = imagePathForOutput(state, state.inputDirectory, source);
     }
-    LayerRecord* layer =
-        appendSizelessLayer(state, imageLayerElement, image.empty() ? nullptr : image.c_str());
-    if (!layer)
+    LayerRecord& layer = state.layers[appendLayerWithoutTiles(state)];
+    if (!beginSizelessList(state, imageLayerElement, image.empty() ? nullptr : image.c_str(), layer))
         return false;
     for (const char* repeat : {"repeatx", "repeaty"}) {
         const char* value = attributeOf(imageLayerElement, repeat);
         if (value && std::strcmp(value, "1") == 0)
-            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer->properties);
+            appendRef(state, repeat[6] == 'x' ? "REPEATX" : "REPEATY", "1", layer.properties);
     }
-    return appendOwnProperties(state, imageLayerElement, *layer);
+    return appendOwnProperties(state, imageLayerElement, layer);
 }

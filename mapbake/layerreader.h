@@ -30,9 +30,12 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement);
 bool readImageLayer(ConverterState& state, mxml_node_t* imageLayerElement);
 
 // Appends a layer of 0 x 0 tiles for an image layer or an object group,
-// its list begun with NAME, IMAGE (when image is not null) and its looks.
-// Null after its message.
-LayerRecord* appendSizelessLayer(ConverterState& state, mxml_node_t* element, const char* image);
+// with an empty list, and returns its index.
+size_t appendLayerWithoutTiles(ConverterState& state);
+
+// Begins the list of such a layer with NAME, IMAGE (when image is not
+// null) and the element's looks. False after its message.
+bool beginSizelessList(ConverterState& state, mxml_node_t* element, const char* image, LayerRecord& layer);
 
 // Appends the element's own properties and the terminator to the layer's
 // list. False after its message.
@@ -85,5 +88,8 @@ struct FlippedTiles {
     size_t first = 0;  // index of the first flagged tile, row by row
 };
 
-// Clears the flag bits of every tile, so the ids are the tiles' own.
-FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles);
+struct FlaggedCell;
+
+// Clears the flag bits of every tile, so the ids are the tiles' own; with
+// flagged, each flagged cell goes there with its word as it was.
+FlippedTiles clearTileFlags(std::vector<uint32_t>& tiles, std::vector<FlaggedCell>* flagged = nullptr);

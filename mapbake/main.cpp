@@ -32,6 +32,9 @@ const CommandSpec kCommand = {
         {"--details", nullptr,
          "also every object's shape, every layer's look, image layers and object groups as "
          "layers, tile animations; implies --tileset-names"},
+        {"--turned-tiles", nullptr,
+         "bake every flipped or rotated form of a tile the map uses into a new tileset image "
+         "beside the map file (OUTPUT-turned-N.png); implies --tileset-names"},
         {"--strict", nullptr, "make every warning an error: a map that warns is not converted"},
         {"--project", "FILE", "fill in the defaults of custom types from the editor's project FILE"},
     },
@@ -67,7 +70,9 @@ int main(int argc, char** argv)
     state.options.workers = &workers;
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
     state.options.details = hasOption(line, "--details");
-    state.options.tilesetNames = hasOption(line, "--tileset-names") || state.options.details;
+    state.options.turnedTiles = hasOption(line, "--turned-tiles");
+    state.options.tilesetNames =
+        hasOption(line, "--tileset-names") || state.options.details || state.options.turnedTiles;
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
     state.options.outputDirectory = directoryOf(outputPath);
@@ -78,7 +83,9 @@ int main(int argc, char** argv)
         std::vector<std::string> inputs = {inputPath};
         for (const ReadFile& read : state.filesRead)
             inputs.push_back(read.path);
-        if (!writeDepfile(depfile, outputPath, inputs))
+        std::vector<std::string> targets = {outputPath};
+        targets.insert(targets.end(), state.imagesWritten.begin(), state.imagesWritten.end());
+        if (!writeDepfile(depfile, targets, inputs))
             return -1;
     }
     return 0;

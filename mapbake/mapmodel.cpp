@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "decimaltext.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
@@ -243,5 +244,18 @@ bool requireNumber(const ConverterState& state, mxml_node_t* element, const char
     if (numberAttribute(element, attribute, value))
         return true;
     reportMapError(state, "%s has no \"%s\" attribute", what, attribute);
+    return false;
+}
+
+bool readDecimalAttribute(const ConverterState& state, mxml_node_t* element, const char* attribute,
+                          const char* what, double fallback, double& value, bool& present)
+{
+    const char* text = attributeOf(element, attribute);
+    present = text != nullptr;
+    value = fallback;
+    if (!text || parseDecimal(text, value))
+        return true;
+    reportMapError(state, "%s has a \"%s\" of \"%s\", which is not a number", what, attribute,
+                   escapedText(text).c_str());
     return false;
 }

@@ -14,6 +14,7 @@
 #include <mxml.h>
 
 #include "mapformat.h"
+#include "pngimage.h"
 #include "readfile.h"
 #include "workpool.h"
 #include "tmxdocument.h"
@@ -58,6 +59,9 @@ struct LayerRecord {
     int32_t height = 0;
     int32_t tilesetIndex = -1;  // -1: no tile, or tiles of several tilesets
     PropertyList properties;
+    // The ref of its ("IMAGE", ...) entry, -1 for none: with --turned-tiles
+    // it comes to name the image that holds its tileset's turned forms.
+    int32_t imageRef = -1;
     // In an infinite map, until the walk ends: tiles holds only the cells
     // of the layer's chunks, the cells of runs one after the other, and the
     // collision layers folded into it are kept beside them; the tiles are
@@ -78,6 +82,35 @@ struct TileImage {
     int32_t height = 0;
 };
 
+// An image file as the editor loads it: the path it is opened by (relative
+// to the working folder, or absolute) and the colour it draws as
+// transparent.
+struct ImageSource {
+    std::string path;  // empty when the element names no file
+    bool hasTransparentColor = false;
+    uint8_t transparentColor[3] = {};  // red, green, blue
+};
+
+// A tile image read for turning, or why it cannot be.
+struct TurnSource {
+    bool read = false;
+    std::string problem;  // the reason no form of it can be baked; empty when it can
+    RgbaImage image;      // the pixels, the transparent colour made transparent
+};
+
+// With --turned-tiles, the turned forms of a tileset's tiles that the map
+// uses. A form is a tile id and the flip bits it is drawn with; form k has
+// the id firstId + k.
+struct TurnedForms {
+    TurnSource sheet;  // the tileset's own image; a collection's tiles are in tiles
+    std::map<int32_t, TurnSource> tiles;
+    int32_t columns = 0;                     // of the grid as the editor counts it from the image
+    int32_t imageTiles = 0;                  // ids below this lie wholly inside the image
+    int32_t firstId = 0;                     // the first id whose grid row lies wholly below the image
+    std::vector<uint64_t> forms;             // tile id << 3 | flip bits, in the order first met
+    std::map<uint64_t, uint32_t> formOfKey;  // the index of each in forms
+};
+
 struct TilesetRecord {
     int32_t firstGid = 0;
     int32_t tileWidth = 0;
@@ -92,6 +125,11 @@ struct TilesetRecord {
     // collection of images or an image without a file.
     std::string image;
     bool collection = false;  // no image of its own: each tile has its own
+    // Read for --turned-tiles: the image as the editor loads it, and for a
+    // collection each tile's image by id.
+    ImageSource imageSource;
+    std::map<int32_t, ImageSource> turnSources;
+    TurnedForms turned;
     // Tiles of a collection whose ids lie at or beyond tileCount and that
     // have properties, which no tile property table holds; the first of
     // them, and whether a layer bound to the tileset has said so.
@@ -182,6 +220,9 @@ struct ConversionOptions {
     // Every object's shape, every layer's look, image layers and object
     // groups as layers of their own, tile animations (--details).
     bool details = false;
+    // Every turned form of a tile that the map uses baked into an image of
+    // its own beside the map file (--turned-tiles).
+    bool turnedTiles = false;
     // The folder of the map file to be written, as directoryOf gives it:
     // image paths are written relative to it, as the editor's exports write
     // them, so that a game finds the images from where the map file lies.
@@ -237,6 +278,21 @@ struct ConverterState {
     // With --details: the looks of the groups the walk is inside, the
     // innermost last.
     std::vector<LayerLooks> groupLooks;
+    // A hexagonal map, on which the editor draws the diagonal flag and the
+    // 120-degree flag as rotations.
+    bool hexagonal = false;
+    // The images of turned forms written beside the map file, for the
+    // dependency file.
+    std::vector<std::string> imagesWritten;
+    // Tile objects whose turned forms take their ids after the layers':
+    // the ref of each one's TILE entry and its form.
+    struct ObjectForm {
+        int32_t ref = -1;
+        int32_t tilesetIndex = -1;
+        uint32_t tile = 0;
+        uint32_t flags = 0;
+    };
+    std::vector<ObjectForm> objectForms;
     // The warnings printed for this conversion, counted by reportMapWarning.
     mutable size_t warningCount = 0;
 };
@@ -344,3 +400,9 @@ void reportTooLargeForMapFile(const ConverterState& state);
 // message "<what> has no "<attribute>" attribute" when it is missing.
 bool requireNumber(const ConverterState& state, mxml_node_t* element, const char* attribute, const char* what,
                    int32_t& value);
+
+// Reads a decimal attribute (a position, size, angle or factor) into value,
+// fallback when it is missing; present tells which. False after the
+// message "<what> has a "<attribute>" of "<text>", which is not a number".
+bool readDecimalAttribute(const ConverterState& state, mxml_node_t* element, const char* attribute,
+                          const char* what, double fallback, double& value, bool& present);

@@ -22,8 +22,10 @@ enum class Role {
     group,        // a group: its children are read as the map's are
     objectGroup,  // an object group: its objects are read one by one
     tileset,      // read whole once complete...
-    layerGroup,   // an object group that becomes a layer (--details)
     imageLayer,   // an image layer (--details)
+    // An object group's properties element with --details: kept until the
+    // group ends, when the group's layer list is made.
+    objectGroupProperties,
     mapProperties,
     layer,
     object,
@@ -54,8 +56,7 @@ struct MapStream {
 bool isReadWhole(Role role)
 {
     return role == Role::tileset || role == Role::mapProperties || role == Role::layer ||
-           role == Role::object || role == Role::groupProperties || role == Role::layerGroup ||
-           role == Role::imageLayer;
+           role == Role::object || role == Role::groupProperties || role == Role::imageLayer;
 }
 
 // Whether the nodes inside the innermost open element are kept.
@@ -66,7 +67,7 @@ bool keepsChildren(const MapStream& stream)
     if (stream.open.empty())
         return !stream.mapOpened;  // the top node's children, up to the map
     const Role role = stream.open.back().role;
-    return isReadWhole(role) || role == Role::inside;
+    return isReadWhole(role) || role == Role::inside || role == Role::objectGroupProperties;
 }
 
 // The role of an element just opened, from the element it stands in.
@@ -101,10 +102,8 @@ Role roleOf(MapStream& stream, mxml_node_t* element)
             return Role::group;
         if (isElementNamed(element, "layer"))
             return Role::layer;
-        // With --details an object group's properties and looks lead its
-        // objects as a layer's, so it is read whole.
         if (isElementNamed(element, "objectgroup"))
-            return stream.state->options.details ? Role::layerGroup : Role::objectGroup;
+            return Role::objectGroup;
         if (isElementNamed(element, "imagelayer") && stream.state->options.details)
             return Role::imageLayer;
         if (parent.role == Role::map && isElementNamed(element, "tileset"))
@@ -113,14 +112,16 @@ Role roleOf(MapStream& stream, mxml_node_t* element)
             return Role::mapProperties;
         return Role::ignored;
     case Role::objectGroup:
+        if (stream.state->options.details && isElementNamed(element, "properties"))
+            return Role::objectGroupProperties;
         return !stream.failed && isElementNamed(element, "object") ? Role::object : Role::ignored;
     case Role::tileset:
     case Role::mapProperties:
     case Role::layer:
     case Role::object:
     case Role::groupProperties:
-    case Role::layerGroup:
     case Role::imageLayer:
+    case Role::objectGroupProperties:
     case Role::inside:
         return Role::inside;
     default:
@@ -140,6 +141,10 @@ void openElement(MapStream& stream, mxml_node_t* element)
         beginConversion(state, *stream.inputPath);
         stream.failed = !readMapAttributes(state, element);
         break;
+    case Role::objectGroup:
+        if (!stream.failed)
+            beginObjectGroupLayer(state);
+        break;
     case Role::group:
         opened.warningPlace = heldMessageCount();
         if (state.options.details && !stream.failed && !enterGroupLooks(state, element))
@@ -158,7 +163,8 @@ void openElement(MapStream& stream, mxml_node_t* element)
     }
     const Role role = opened.role;
     stream.open.push_back(opened);
-    if (role == Role::top || role == Role::whole || role == Role::inside || isReadWhole(role))
+    if (role == Role::top || role == Role::whole || role == Role::inside ||
+        role == Role::objectGroupProperties || isReadWhole(role))
         mxmlRetain(element);
 }
 
@@ -182,8 +188,15 @@ void closeElement(MapStream& stream, mxml_node_t* element)
         if (state.options.details)
             leaveGroupLooks(state);
         break;
-    case Role::layerGroup:
-        ok = stream.failed || readObjectGroup(state, element);
+    case Role::objectGroup:
+        ok = stream.failed || finishObjectGroupLayer(state, element);
+        // Its properties elements, kept for its list, go with it.
+        for (mxml_node_t* child = mxmlGetFirstChild(element); child;) {
+            mxml_node_t* next = mxmlGetNextSibling(child);
+            if (isElementNamed(child, "properties"))
+                mxmlRelease(child);
+            child = next;
+        }
         break;
     case Role::imageLayer:
         ok = stream.failed || readImageLayer(state, element);

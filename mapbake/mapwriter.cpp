@@ -7,6 +7,7 @@
 #include "bigendian.h"
 #include "diagnostics.h"
 #include "outputfile.h"
+#include "turnedtiles.h"
 #include "zblock.h"
 
 namespace {
@@ -22,16 +23,6 @@ bool writeBlock(OutputFile& output, const std::vector<uint8_t>& block)
     return writeOutput(output, block.data(), block.size());
 }
 
-// Runs job on the conversion's workers, or at once on this thread when it
-// has none.
-template <class Job> std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
-{
-    if (state.options.workers)
-        return submitJob(*state.options.workers, std::move(job));
-    WorkPool onThisThread;
-    return submitJob(onThisThread, std::move(job));
-}
-
 // Words in file byte order, compressed by a job that owns them.
 std::future<CompressedBlock> compressWordsLater(ConverterState& state, std::vector<uint32_t> words)
 {
@@ -42,29 +33,22 @@ std::future<CompressedBlock> compressWordsLater(ConverterState& state, std::vect
     });
 }
 
-// Waits for a job's block; false when the job ran out of memory or could
-// not be handed over at all.
-bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
-{
-    if (!job.valid())
-        return false;
-    CompressedBlock block = job.get();
-    stream = std::move(block.stream);
-    return block.ok;
-}
-
 // The tile property table of a tileset: per tile the first ref of the
-// tile's list, or emptyListRef for a tile without a list. A layer without a
-// tileset (-1) gets a table of 0 tiles.
+// tile's list, or emptyListRef for a tile without a list; a tileset with
+// turned forms has their ids too, each with its original tile's list. A
+// layer without a tileset (-1) gets a table of 0 tiles.
 std::vector<uint32_t> buildTilePropertyTable(const ConverterState& state, int32_t tilesetIndex)
 {
     std::vector<uint32_t> table;
     if (tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
-        table.reserve(tileset.tileProperties.size());
-        for (const PropertyList& list : tileset.tileProperties)
-            table.push_back(
-                static_cast<uint32_t>(list.indices.empty() ? state.emptyListRef : list.indices.front()));
+        const uint32_t count = turnedTableTileCount(tileset);
+        table.reserve(count);
+        for (uint32_t id = 0; id < count; ++id) {
+            const PropertyList* list = turnedTableList(tileset, id);
+            table.push_back(static_cast<uint32_t>(!list || list->indices.empty() ? state.emptyListRef
+                                                                                 : list->indices.front()));
+        }
     }
     return table;
 }
@@ -73,7 +57,7 @@ uint32_t tileCountOf(const ConverterState& state, int32_t tilesetIndex)
 {
     if (tilesetIndex < 0)
         return 0;
-    return static_cast<uint32_t>(state.tilesets[static_cast<size_t>(tilesetIndex)].tileCount);
+    return turnedTableTileCount(state.tilesets[static_cast<size_t>(tilesetIndex)]);
 }
 
 // Layers that share a tileset carry identical tile property tables, so each
@@ -254,6 +238,15 @@ bool writeSections(ConverterState& state, OutputFile& output, const TableBlocks&
 
 }  // namespace
 
+bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream)
+{
+    if (!job.valid())
+        return false;
+    CompressedBlock block = job.get();
+    stream = std::move(block.stream);
+    return block.ok;
+}
+
 bool layerTilesStarted(const LayerRecord& layer)
 {
     return layer.pendingTiles.valid() || !layer.compressedTiles.empty();
@@ -271,7 +264,7 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer)
     return layer.pendingTiles.valid();
 }
 
-bool writeMapFile(ConverterState& state, const char* path)
+bool writeMapFile(ConverterState& state, const char* path, const std::function<bool()>& beforeReplace)
 {
     if (!fitsMapFile(state)) {
         reportTooLargeForMapFile(state);
@@ -288,8 +281,16 @@ bool writeMapFile(ConverterState& state, const char* path)
         reportMapError(state, "not enough memory to compress the map");
         return false;
     }
-    if (!writeSections(state, output, blocks) || !closeOutput(output)) {
+    if (!writeSections(state, output, blocks)) {
         discardOutput(output);
+        reportMessage("Unable to write %s\n", path);
+        return false;
+    }
+    if (beforeReplace && !beforeReplace()) {
+        discardOutput(output);
+        return false;
+    }
+    if (!closeOutput(output)) {
         reportMessage("Unable to write %s\n", path);
         return false;
     }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <vector>
 
 #include "mapmodel.h"
@@ -19,7 +21,26 @@ bool compressLayerTiles(ConverterState& state, LayerRecord& layer);
 // True once the layer's tiles have been handed over for compression.
 bool layerTilesStarted(const LayerRecord& layer);
 
+// Runs job, which makes a block, on the conversion's workers, or at once
+// on this thread when it has none.
+template <class Job> std::future<CompressedBlock> compressLater(ConverterState& state, Job job)
+{
+    if (state.options.workers)
+        return submitJob(*state.options.workers, std::move(job));
+    WorkPool onThisThread;
+    return submitJob(onThisThread, std::move(job));
+}
+
+// Waits for a job's block; false when the job ran out of memory or could
+// not be handed over at all.
+bool collect(std::future<CompressedBlock>& job, std::vector<uint8_t>& stream);
+
 // Writes the map file to path. False after its message ("Unable to open
 // %s", "Unable to write %s", or a model too large for the format); a failed
-// write leaves no file behind. The tile arrays are left in file byte order.
-bool writeMapFile(ConverterState& state, const char* path);
+// write leaves no file behind. beforeReplace, when given, runs once the
+// whole file is written and before it takes the place of path, for files
+// that are to take their places with it; false from it (after its own
+// message) discards the map file. The tile arrays are left in file byte
+// order.
+bool writeMapFile(ConverterState& state, const char* path,
+                  const std::function<bool()>& beforeReplace = nullptr);

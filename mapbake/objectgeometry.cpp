@@ -10,6 +10,8 @@
 #include "linetext.h"
 #include "tmxdocument.h"
 #include "tmxelement.h"
+#include "turnedtiles.h"
+#include "wholenumber.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ struct DetailContext {
     const ObjectSource& source;
     ObjectRecord& object;
     std::string what;  // object "name", for messages
+    // A tile object's turned form, with --turned-tiles.
+    int32_t turnedTileset = -1;
+    uint32_t turnedTile = 0;
+    uint32_t turnedFlags = 0;
 };
 
 void append(DetailContext& c, const char* key, const std::string& value)
@@ -59,16 +65,8 @@ void append(DetailContext& c, const char* key, const std::string& value)
 // template's); fallback when neither has one. False after its message.
 bool readDecimal(DetailContext& c, const char* name, double fallback, double& value, bool& present)
 {
-    const char* text = ownOrTemplate(c.source, name);
-    present = text != nullptr;
-    value = fallback;
-    if (!text)
-        return true;
-    if (parseDecimal(text, value))
-        return true;
-    reportMapError(c.state, "%s has a \"%s\" of \"%s\", which is not a number", c.what.c_str(), name,
-                   escapedText(text).c_str());
-    return false;
+    mxml_node_t* holder = attributeOf(c.source.element, name) ? c.source.element : c.source.fromTemplate;
+    return readDecimalAttribute(c.state, holder, name, c.what.c_str(), fallback, value, present);
 }
 
 // "x,y x,y ..." with each number in the shortest form. False after its
@@ -152,13 +150,13 @@ int32_t templateTileset(DetailContext& c, uint32_t& gid)
 // TILE, TILESET, FLIP and ALIGNMENT of a tile object, and its tile's size
 // for a WIDTH or HEIGHT it does not save. False after its message.
 bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, bool hasHeight,
-                std::vector<std::pair<const char*, std::string>>& tileEntries)
+                std::vector<std::pair<const char*, std::string>>& tileEntries, bool& turned)
 {
     const char* own = attributeOf(c.source.element, "gid");
     mxml_node_t* holder = own ? c.source.element : c.source.fromTemplate;
     const char* text = attributeOf(holder, "gid");
     int64_t value = 0;
-    if (!wideNumberAttribute(holder, "gid", value) || value < 0 || value > UINT32_MAX) {
+    if (!parseWholeNumber(text, value) || value < 0 || value > UINT32_MAX) {
         reportMapError(c.state, "%s has a \"gid\" of \"%s\", which is not a tile", c.what.c_str(),
                        escapedText(text).c_str());
         return false;
@@ -195,6 +193,14 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
         height = tileHeight;
     tileEntries.emplace_back("TILE", std::to_string(local));
     tileEntries.emplace_back("TILESET", tileset.name);
+    // With --turned-tiles a turned tile that can be baked shows its form,
+    // whose id is known once the layers have numbered theirs.
+    turned = c.state.options.turnedTiles && objectFormBakes(c.state, index, local, flags);
+    if (turned) {
+        c.turnedTileset = index;
+        c.turnedTile = local;
+        c.turnedFlags = flags;
+    }
     std::string flip;
     if (flags & kFlipHorizontal)
         flip += 'h';
@@ -202,7 +208,7 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
         flip += 'v';
     if (flags & kFlipDiagonal)
         flip += 'd';
-    if (!flip.empty())
+    if (!flip.empty() && !turned)
         tileEntries.emplace_back("FLIP", flip);
     if (!tileset.objectAlignment.empty() && tileset.objectAlignment != "unspecified")
         tileEntries.emplace_back("ALIGNMENT", tileset.objectAlignment);
@@ -217,12 +223,12 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     bool present = false;
     if (const char* id = attributeOf(source.element, "id")) {
         int64_t value = 0;
-        if (!wideNumberAttribute(source.element, "id", value) || std::to_string(value) != id) {
+        if (!parseWholeNumber(id, value) || value < INT32_MIN || value > INT32_MAX) {
             reportMapError(state, "%s has an \"id\" of \"%s\", which is not a whole number", c.what.c_str(),
                            escapedText(id).c_str());
             return false;
         }
-        append(c, "ID", id);
+        append(c, "ID", std::to_string(value));
     }
     // The editor leaves out a position of 0.
     if (!readDecimal(c, "x", 0, object.detailX, present) || !readDecimal(c, "y", 0, object.detailY, present))
@@ -248,7 +254,8 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
     std::string points;
     std::string text;
     const bool isTile = std::strcmp(shapeName, "tile") == 0;
-    if (isTile && !appendTile(c, width, height, hasWidth, hasHeight, tileEntries))
+    bool turned = false;
+    if (isTile && !appendTile(c, width, height, hasWidth, hasHeight, tileEntries, turned))
         return false;
     const bool isPath = std::strcmp(shapeName, "polygon") == 0 || std::strcmp(shapeName, "polyline") == 0;
     if (isPath && !readPoints(c, shape, shapeName, points))
@@ -272,8 +279,12 @@ bool appendObjectDetails(ConverterState& state, const ObjectSource& source, Obje
         append(c, "ROTATION", shortestDecimal(rotation));
     if (isPath)
         append(c, "POINTS", points);
-    for (const auto& [key, value] : tileEntries)
+    for (const auto& [key, value] : tileEntries) {
+        if (turned && std::strcmp(key, "TILE") == 0)
+            queueObjectForm(state, static_cast<int32_t>(state.refs.size()), c.turnedTileset, c.turnedTile,
+                            c.turnedFlags);
         append(c, key, value);
+    }
     if (isText)
         append(c, "TEXT", text);
     if (visible && std::strcmp(visible, "0") == 0)

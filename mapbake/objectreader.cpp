@@ -111,25 +111,34 @@ bool readObjectText(ConverterState& state, mxml_node_t* objectElement, ObjectTex
 
 }  // namespace
 
+void beginObjectGroupLayer(ConverterState& state)
+{
+    if (state.options.details)
+        appendLayerWithoutTiles(state);
+}
+
+bool finishObjectGroupLayer(ConverterState& state, mxml_node_t* groupElement)
+{
+    if (!state.options.details)
+        return true;
+    // The group's layer is the last one: an object group holds no layers.
+    LayerRecord& layer = state.layers.back();
+    if (!beginSizelessList(state, groupElement, nullptr, layer))
+        return false;
+    const char* order = attributeOf(groupElement, "draworder");
+    if (order && std::strcmp(order, "index") == 0)
+        appendRef(state, "DRAWORDER", "index", layer.properties);
+    return appendOwnProperties(state, groupElement, layer);
+}
+
 bool readObjectGroup(ConverterState& state, mxml_node_t* groupElement)
 {
-    // With --details the group is a layer of its own, which its objects
-    // belong to.
-    if (state.options.details) {
-        LayerRecord* layer = appendSizelessLayer(state, groupElement, nullptr);
-        if (!layer)
-            return false;
-        const char* order = attributeOf(groupElement, "draworder");
-        if (order && std::strcmp(order, "index") == 0)
-            appendRef(state, "DRAWORDER", "index", layer->properties);
-        if (!appendOwnProperties(state, groupElement, *layer))
-            return false;
-    }
+    beginObjectGroupLayer(state);
     for (mxml_node_t* child = mxmlGetFirstChild(groupElement); child; child = mxmlGetNextSibling(child)) {
         if (isElementNamed(child, "object") && !readObject(state, child))
             return false;
     }
-    return true;
+    return finishObjectGroupLayer(state, groupElement);
 }
 
 bool readObject(ConverterState& state, mxml_node_t* objectElement)

@@ -11,3 +11,11 @@
 // cannot be made from.
 bool readObjectGroup(ConverterState& state, mxml_node_t* groupElement);
 bool readObject(ConverterState& state, mxml_node_t* objectElement);
+
+// With --details an object group is a layer of 0 x 0 tiles that its objects
+// belong to: begun before its first object, its list (NAME, its looks,
+// DRAWORDER, its own properties) made after its last, once its properties
+// elements, wherever they stand among the objects, are all read. Without
+// --details both do nothing. False after its message.
+void beginObjectGroupLayer(ConverterState& state);
+bool finishObjectGroupLayer(ConverterState& state, mxml_node_t* groupElement);

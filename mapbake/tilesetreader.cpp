@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -236,6 +237,35 @@ bool readTileDetails(ConverterState& state, TilesetRecord& tileset, mxml_node_t*
     return true;
 }
 
+// The colour an image element names as transparent ("trans", six hex
+// digits, with or without "#"), as the editor reads it; none when the
+// attribute is missing or not a colour.
+void readTransparentColor(mxml_node_t* image, ImageSource& source)
+{
+    const char* text = attributeOf(image, "trans");
+    if (!text)
+        return;
+    if (text[0] == '#')
+        ++text;
+    if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        const char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
+        source.transparentColor[i] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
+    }
+    source.hasTransparentColor = true;
+}
+
+// The file an image element names, for turning its tiles.
+ImageSource imageSourceOf(mxml_node_t* image, const std::string& directory)
+{
+    ImageSource source;
+    if (const char* file = attributeOf(image, "source"))
+        source.path = resolvePath(directory, file);
+    readTransparentColor(image, source);
+    return source;
+}
+
 // An image element gives the tileset its tile count and a fresh, empty
 // property list per tile.
 bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image,
@@ -263,6 +293,7 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     if (!setTileCount(state, tileset, what, pixels / tileset.tileWidth / tileset.tileHeight))
         return false;
     tileset.image.clear();
+    tileset.imageSource = imageSourceOf(image, directory);
     if (const char* source = attributeOf(image, "source"))
         tileset.image = imagePathForOutput(state, directory, source);
     if (state.options.details) {
@@ -280,9 +311,11 @@ bool readImage(ConverterState& state, TilesetRecord& tileset, mxml_node_t* image
     return true;
 }
 
-// One tile element: its properties go into the list of its id. Tiles
-// outside the image, among them every tile before it, are ignored.
-bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement, const char* what)
+// One tile element: its properties go into the list of its id, and a
+// collection's tile image is kept for turning. Tiles outside the image,
+// among them every tile before it, are ignored.
+bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileElement,
+              const std::string& directory, const char* what)
 {
     int32_t id = 0;
     const std::string tileWhat = std::string("a tile element of ") + what;
@@ -290,6 +323,12 @@ bool readTile(ConverterState& state, TilesetRecord& tileset, mxml_node_t* tileEl
         return false;
     if (id < 0)
         return true;
+    if (tileset.collection && state.options.turnedTiles) {
+        for (mxml_node_t* child = mxmlGetFirstChild(tileElement); child; child = mxmlGetNextSibling(child)) {
+            if (isElementNamed(child, "image"))
+                tileset.turnSources[id] = imageSourceOf(child, directory);
+        }
+    }
     if (id >= tileset.tileCount) {
         // A collection's tile beyond its count has a list no table holds.
         if (tileset.collection && elementPropertyCount(tileElement) > 0 && tileset.tilesBeyondCount++ == 0)
@@ -339,6 +378,10 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
     tileset.firstGid = firstGid;
     if (const char* name = attributeOf(tilesetElement, "name"))
         tileset.name = name;
+    // The grid's spacing and margin, which turning reads (and --details
+    // checks).
+    numberAttribute(tilesetElement, "spacing", tileset.spacing);
+    numberAttribute(tilesetElement, "margin", tileset.margin);
     bool hasImage = false;
     for (mxml_node_t* child = mxmlGetFirstChild(tilesetElement); child && !hasImage;
          child = mxmlGetNextSibling(child))
@@ -372,7 +415,7 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
                 return false;
         } else if (isElementNamed(child, "tile")) {
             if ((state.options.details && !readTileDetails(state, record, child, directory, what)) ||
-                !readTile(state, record, child, what))
+                !readTile(state, record, child, directory, what))
                 return false;
         }
     }

@@ -3,3 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 python3 "$here/bench.py" "$@"
+python3 "$here/turned.py" "$@"

@@ -24,6 +24,11 @@ const wimbelFormats = [
     name: "wimbel map file, one layer per tileset",
     options: ["--split-mixed-layers"],
   },
+  {
+    shortName: "wimbel-whole",
+    name: "wimbel map file, everything",
+    options: ["--split-mixed-layers", "--details"],
+  },
 ];
 
 // How long a conversion may take before it is stopped, in milliseconds. A

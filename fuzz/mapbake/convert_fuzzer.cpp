@@ -10,11 +10,15 @@
 // override member by member. The options are taken from the input's
 // length: the layer options from its two lowest bits, --strict from the
 // next one (a strict conversion that warned must fail and leave the
-// previous output as it was), and --project, with a project of custom types
-// whose classes fill in members, from the fourth.
+// previous output as it was), --project, with a project of custom types
+// whose classes fill in members, from the fourth, and --details from the
+// fifth. The document is read through a file, as mapbake reads it: while
+// walked from a file descriptor, and as a tree from a stream over the
+// input's bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +97,26 @@ const ProjectTypes* projectTypes()
     return &types;
 }
 
+// The input written to a file of its own and opened, so that it is read
+// from a file descriptor as mapbake reads its map; -1 when that fails.
+int inputFile(const uint8_t* data, size_t size)
+{
+    static std::string path = [] {
+        char name[] = "/tmp/mapbake-fuzz-input.XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        return std::string(name);
+    }();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return -1;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !written)
+        return -1;
+    return open(path.c_str(), O_RDONLY);
+}
+
 std::string outputPath()
 {
     static std::string path = [] {
@@ -126,12 +150,20 @@ void expectWellFormedMap(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     mxmlSetErrorCallback(quietXmlErrors);
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    // Loaded exactly as mapbake loads documents: with no top node, so that
-    // the XML declaration becomes the root. Mini-XML itself loses nodes on
-    // some documents loaded this way (one it rejects, text after the root
-    // element); fuzz/lsan.supp keeps those out of the leak reports.
-    DocumentHandle root(loadDocumentString(text.c_str()));
+    // Loaded exactly as mapbake loads documents: from a file, with no top
+    // node, so that the XML declaration becomes the root. Mini-XML itself
+    // loses nodes on some documents loaded this way (one it rejects, text
+    // after the root element); fuzz/lsan.supp keeps those out of the leak
+    // reports.
+    DocumentHandle root;
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size > 0) {
+        FILE* stream = fmemopen(bytes.data(), size, "r");
+        if (!stream)
+            std::abort();
+        root.reset(loadDocumentFile(stream));
+        std::fclose(stream);
+    }
     // The options, chosen by the input's length so that every input
     // of the corpus is read with each of them as the fuzzer grows it.
     ConversionOptions options;
@@ -139,9 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.splitMixedLayers = (size & 2) != 0;
     options.strict = (size & 4) != 0;
     options.project = (size & 8) != 0 ? projectTypes() : nullptr;
+    options.details = (size & 16) != 0;
+    options.tilesetNames = options.tilesetNames || options.details;
     ConverterState streamed;
     streamed.options = options;
-    MapLoad load = loadAndWalkText(streamed, text.c_str(), inputPath());
+    const int fd = inputFile(data, size);
+    if (fd < 0)
+        std::abort();
+    MapLoad load = loadAndWalkFile(streamed, fd, inputPath());
+    close(fd);
     if (load.loaded != (root != nullptr))
         std::abort();  // both loads must agree on what is XML
     if (!root)

@@ -215,6 +215,39 @@ class GamePackage(RebuildCase):
     def test_ninja(self):
         self.build_game("Ninja")
 
+    def test_turned_tiles_images_are_byproducts_rebuilt_with_their_map(self):
+        for generator in ("Ninja", "Unix Makefiles"):
+            with self.subTest(generator=generator):
+                work = tempfile.mkdtemp(dir=self.scratch.name)
+                source = os.path.join(work, "source")
+                os.makedirs(source)
+                shutil.copyfile(PNG, os.path.join(source, "ground.png"))
+                # Tile 1 mirrored left to right.
+                write(os.path.join(source, "level.tmx"), textwrap.dedent("""\
+                    <?xml version="1.0" encoding="UTF-8"?>
+                    <map orientation="orthogonal" tilewidth="16" tileheight="16">
+                     <tileset firstgid="1" name="ground" tilewidth="16" tileheight="16">
+                      <image source="ground.png"/>
+                     </tileset>
+                     <layer name="g" width="2" height="1"><data encoding="csv">2147483649,2</data></layer>
+                    </map>
+                    """))
+                write(os.path.join(source, "CMakeLists.txt"), textwrap.dedent("""\
+                    cmake_minimum_required(VERSION 3.20)
+                    project(turned NONE)
+                    find_package(wimbel 0.1 REQUIRED)
+                    wimbel_add_map(${CMAKE_BINARY_DIR}/out/level.wmap level.tmx TURNED_TILES 0)
+                    add_custom_target(assets ALL DEPENDS ${CMAKE_BINARY_DIR}/out/level.wmap)
+                    """))
+                game = os.path.join(work, "build")
+                run(["cmake", "-S", source, "-B", game, "-G", generator, f"-DCMAKE_PREFIX_PATH={self.prefix}"])
+                outputs = ["out/level.wmap", "out/level-turned-0.png"]
+                self.check_rebuilds(game, lambda: run(["cmake", "--build", game]), outputs,
+                                    [(os.path.join(source, "ground.png"), outputs),
+                                     (os.path.join(source, "level.tmx"), outputs)])
+                run(["cmake", "--build", game, "--target", "clean"])
+                self.assertFalse(os.path.exists(os.path.join(game, "out", "level-turned-0.png")))
+
     def test_make(self):
         self.build_game("Unix Makefiles")
 

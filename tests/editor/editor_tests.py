@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 BUILD = os.environ.get("WIMBEL_BUILD", "build")
 SOURCE = os.path.abspath(os.environ.get("WIMBEL_SOURCE", "."))
@@ -85,6 +86,55 @@ MIXED_MAP = """<?xml version="1.0" encoding="UTF-8"?>
 </map>
 """
 
+# Everything --details carries: objects of each shape, rotated, hidden and
+# tile objects (one flipped and without a saved size), a group with looks
+# around a layer, an image layer, an object group with properties, a
+# staggered map with a background colour.
+WHOLE_MAP = """<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="staggered" renderorder="right-down" width="3" height="2" tilewidth="16" tileheight="16" infinite="0" staggeraxis="x" staggerindex="even" backgroundcolor="#336699" nextlayerid="6" nextobjectid="8">
+ <tileset firstgid="1" name="terrain" tilewidth="16" tileheight="16" tilecount="8" columns="4" objectalignment="bottomleft">
+  <image source="terrain.png" width="64" height="32"/>
+  <tile id="1">
+   <animation>
+    <frame tileid="1" duration="100"/>
+    <frame tileid="2" duration="150"/>
+   </animation>
+  </tile>
+ </tileset>
+ <group id="1" name="world" offsetx="4" offsety="-2.5" opacity="0.5" tintcolor="#ff8000">
+  <layer id="2" name="ground" width="3" height="2" opacity="0.5" visible="0" parallaxx="0.5">
+   <data encoding="csv">
+1,2,2,
+3,3,0
+</data>
+  </layer>
+ </group>
+ <imagelayer id="3" name="sky" offsetx="1" repeatx="1">
+  <image source="terrain.png" width="64" height="32"/>
+ </imagelayer>
+ <objectgroup id="4" name="things" draworder="index">
+  <properties>
+   <property name="kind" value="spawns"/>
+  </properties>
+  <object id="1" name="box" type="zone" x="100.5" y="-3.25" width="20" height="10.75" rotation="45"/>
+  <object id="2" name="round" x="1" y="2" width="3" height="4">
+   <ellipse/>
+  </object>
+  <object id="3" name="spot" x="5" y="6">
+   <point/>
+  </object>
+  <object id="4" name="wall" x="10" y="20" visible="0">
+   <polygon points="0,0 32.5,0 16,-8"/>
+  </object>
+  <object id="5" name="sign" x="1" y="2" width="50" height="10">
+   <text wrap="1">Hello   world</text>
+  </object>
+  <object id="6" name="rock" gid="2147483651" x="32" y="48"/>
+  <object id="7" name="big" gid="2" x="8" y="8" width="32" height="32"/>
+ </objectgroup>
+</map>
+"""
+
 # Stands in for mapbake: records its arguments one a line, then whether the
 # map it was given existed, then reports a warning naming that map and the
 # count of refs mapbake prints, and writes no output.
@@ -141,6 +191,63 @@ def read_bytes(path):
 def mapbake(*arguments, cwd=None):
     return subprocess.run([MAPBAKE, *arguments], cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
+
+
+def png_pixels(path):
+    """The width, height and 8-bit RGBA rows of a non-interlaced 8-bit RGB
+    or RGBA PNG, as tmxrasterizer and mapbake write them."""
+    data = read_bytes(path)
+    at, image = 8, b""
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+        elif kind == b"IDAT":
+            image += body
+    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+    step = 4 if colour == 6 else 3
+    raw, rows, previous, at = zlib.decompress(image), [], bytearray(width * step), 0
+    for _ in range(height):
+        kind, row = raw[at], bytearray(raw[at + 1:at + 1 + width * step])
+        at += 1 + width * step
+        for i in range(len(row)):
+            left = row[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                row[i] = (row[i] + near[2]) & 255
+        rows.append(bytes(row) if step == 4 else
+                    b"".join(bytes(row[i:i + 3]) + b"\xff" for i in range(0, len(row), 3)))
+        previous = row
+    return width, height, rows
+
+
+def wmap_layer_tiles(path, index):
+    """The tile words of one layer of a map file: the header's lengths lead
+    past the string pool, ref and object blocks to the layer table, and its
+    entries to the tile blocks."""
+    data = read_bytes(path)
+    word = lambda offset: int.from_bytes(data[offset:offset + 4], "big")
+    at = 48 + word(12) + word(20) + word(36)
+    table = zlib.decompress(data[at:at + word(28)])
+    at += word(28)
+    for layer in range(word(24)):
+        size = int.from_bytes(table[32 * layer + 16:32 * layer + 20], "big")
+        if layer == index:
+            tiles = zlib.decompress(data[at:at + size])
+            return [int.from_bytes(tiles[i:i + 4], "big") for i in range(0, len(tiles), 4)]
+        at += size
+    raise AssertionError(f"{path} has no layer {index}")
 
 
 def editor_lines(stderr):
@@ -302,6 +409,36 @@ class Exports(EditorCase):
                                  warnings_of(mapbake(source, os.devnull, cwd=SOURCE).stderr))
                 self.assertOnly(folder, ["map.wmap"])
 
+    def test_turned_tiles_are_drawn_as_the_editor_draws_them(self):
+        # Each layer of the editor's map drawn by the editor's own renderer,
+        # cell by cell, equals the tiles of the baked image that mapbake
+        # stores in those cells: the forms look exactly as the flipped tiles
+        # do in the editor.
+        source = os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor", "turned.tmx")
+        target = self.path("turned.wmap")
+        result = mapbake("--turned-tiles", source, target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(warnings_of(result.stderr), [])
+        _, _, baked = png_pixels(self.path("turned-turned-0.png"))
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=self.scratch,
+                           XDG_RUNTIME_DIR=self.scratch)
+        for index, (layer, other) in enumerate([("walls", "roof"), ("roof", "walls")]):
+            with self.subTest(layer):
+                drawn = self.path(layer + ".png")
+                subprocess.run([shutil.which("tmxrasterizer"), "--no-smoothing", "--hide-layer", other,
+                                source, drawn], env=environment, check=True, capture_output=True)
+                width, _, rendered = png_pixels(drawn)
+                tiles = wmap_layer_tiles(target, index)
+                self.assertGreater(max(tiles), 7, "no cell holds a form")
+                for cell, tile in enumerate(tiles):
+                    column, row = cell % (width // 16), cell // (width // 16)
+                    for y in range(16):
+                        shown = rendered[row * 16 + y][column * 64:column * 64 + 64]
+                        if tile == 0 and not any(shown[3::4]):
+                            continue  # an empty cell
+                        cut = baked[tile // 4 * 16 + y][tile % 4 * 64:tile % 4 * 64 + 64]
+                        self.assertEqual(shown, cut, f"cell {cell} (tile {tile}), pixel row {y}")
+
     def test_paths_with_spaces_and_letters_beyond_ascii(self):
         source = self.copy_map_with_its_files(self.path("Gärten und Höfe", "Schloß ø"))
         folder = self.path("Ausgabe für €")
@@ -344,6 +481,29 @@ class Exports(EditorCase):
                          read_bytes(self.path("maps", "expected.wmap")))
         os.remove(self.path("maps", "expected.wmap"))
         self.assertOnly(self.path("maps"), ["mixed.tmx", "mixed.wmap", "terrain.png"])
+
+    def test_whole_format_exports_as_mapbake_with_details(self):
+        source = self.write_map("whole.tmx", WHOLE_MAP)
+        os.makedirs(self.path("out"))
+        result = self.export("wimbel-whole", source, self.path("out", "whole.wmap"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A tile object loses nothing with --details, so nothing warns.
+        self.assertEqual(editor_lines(result.stderr), [])
+        expected = mapbake("--split-mixed-layers", "--details", source,
+                           self.path("out", "expected.wmap"))
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertEqual(read_bytes(self.path("out", "whole.wmap")),
+                         read_bytes(self.path("out", "expected.wmap")))
+        inspected = self.inspected(self.path("out", "whole.wmap"))
+        self.assertEqual([(layer["width"], layer["height"]) for layer in inspected["layers"]],
+                         [(3, 2), (0, 0), (0, 0)])
+        objects = [dict(o["properties"]) for o in inspected["objects"]]
+        self.assertEqual([o["SHAPE"] for o in objects],
+                         ["rectangle", "ellipse", "point", "polygon", "text", "tile", "tile"])
+        # The editor gives a tile object without a saved size its tile's.
+        self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["FLIP"]),
+                         ("16", "16", "h"))
+        self.assertEqual(objects[0]["X"], "100.5")
 
     def test_split_export_elsewhere_names_images_as_the_editors_own_export(self):
         # The editor writes the map for mapbake into the target's folder, so
@@ -453,7 +613,8 @@ class Arguments(EditorCase):
 
     def test_each_format_passes_its_options(self):
         # (format, options before "--")
-        for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"])]:
+        for form, options in [("wimbel", []), ("wimbel-split", ["--split-mixed-layers"]),
+                              ("wimbel-whole", ["--split-mixed-layers", "--details"])]:
             with self.subTest(form):
                 result = self.export(form, self.source, self.target)
                 self.assertEqual(result.returncode, 0, result.stderr)

@@ -96,6 +96,20 @@ MESSAGES = {
         "are stored unflipped (the first at column %d, row %d)",
         "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
         "stored unflipped (at column %d, row %d)",
+        # With --turned-tiles, ending in the reason a form cannot be baked.
+        "%s: %zu tiles are flipped or rotated; a map file cannot hold that, so they "
+        "are stored unflipped (the first at column %d, row %d): %s",
+        "%s: 1 tile is flipped or rotated; a map file cannot hold that, so it is "
+        "stored unflipped (at column %d, row %d): %s",
+        "its tiles are not square",
+        "a hexagonal map turns it by 60 or 120 degrees, which no tile of the grid can show",
+        "the tile lies outside its tileset's image",
+        "only PNG images can be turned",
+        "its image \"%s\" cannot be read: %s",
+        "its tileset's image names no file",
+        "the layer has no tileset",
+        "the image of its tileset's turned forms would be too large",
+        "%s: not enough memory to make the image %s",
         "group \"%s\" has %zu %s, which a map file cannot carry since it has no "
         "groups; in the editor, set the group's properties on its layers instead",
         "%zu objects are tile objects (the first is object \"%s\"); a map file has no "
@@ -110,6 +124,17 @@ MESSAGES = {
         "%s: object \"%s\" has an empty \"template\" attribute",
         "%s: object \"%s\" stands on a map with a tile size of 0",
         "%s: property \"%s\" holds classes nested more than %d deep",
+        "%s: %s has a \"%s\" of \"%s\", which is not a number",
+        "%s: %s has an \"id\" of \"%s\", which is not a whole number",
+        "%s: %s has a \"gid\" of \"%s\", which is not a tile",
+        "%s: %s is a %s with no points",
+        "%s: %s has a point list with a broken pair \"%s\"",
+        "%s: %s has a text element with markup inside",
+        "%s: %s shows the tile %u, which no tileset before it holds",
+        "%s: %s shows a tile of its template's tileset \"%s\", which the map does not use",
+        "%s: %s shows the tile %u of its template, which belongs to no tileset of the template",
+        "%s: %s has a %s of \"%s\", which is not a colour",
+        "%s: %s has a negative margin or spacing",
         "%s: the project cannot be opened: %s",
         "%s: the project is not a regular file",
         "%s: the project is not JSON: %s",

@@ -300,10 +300,17 @@ TEST(MapbakeDetails, BrokenObjectsAreRefused)
         {"<object name=\"z\" gid=\"0\"/>", "object \"z\" shows the tile 0, which no tileset before it holds"},
         {"<object name=\"i\" id=\"7a\"/>",
          "object \"i\" has an \"id\" of \"7a\", which is not a whole number"},
+        {"<object name=\"g\" gid=\"tile\"/>", "object \"g\" has a \"gid\" of \"tile\", which is not a tile"},
+        // The template's tile is of a tileset the map does not use.
+        {"<object name=\"c\" template=\"crate.tx\"/>",
+         "object \"c\" shows a tile of its template's tileset \"crates.tsx\", which the map does not use"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.object);
         TempDir dir;
+        writeFiles(dir.path, {{"crate.tx", "<?xml version=\"1.0\"?>\n<template>\n <tileset firstgid=\"1\" "
+                                           "source=\"crates.tsx\"/>\n <object name=\"crate\" gid=\"2\"/>\n"
+                                           "</template>\n"}});
         WalkOutcome out;
         convertDetails(dir, mapText(std::string(kGround) + " <objectgroup>" + c.object + "</objectgroup>\n"),
                        &out);
@@ -556,6 +563,12 @@ TEST(MapbakeDetails, BrokenLooksAreRefused)
          "image layer \"sky\" has a \"tintcolor\" of \"#12345\", which is not a colour"},
         {"<objectgroup name=\"o\" parallaxx=\"x\"/>",
          "object group \"o\" has a \"parallaxx\" of \"x\", which is not a number"},
+        {"<tileset firstgid=\"90\" name=\"cut\" tilewidth=\"8\" tileheight=\"8\" margin=\"-1\"><image "
+         "source=\"c.png\" width=\"8\" height=\"8\"/></tileset>",
+         "tileset 3 has a negative margin or spacing"},
+        {"<tileset firstgid=\"90\" name=\"cut\" tilewidth=\"8\" tileheight=\"8\"><image source=\"c.png\" "
+         "trans=\"pink\" width=\"8\" height=\"8\"/></tileset>",
+         "tileset 3 has a transparent colour of \"pink\", which is not a colour"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -280,4 +280,21 @@ TEST(MapbakeFaults, FuzzFoundDocuments)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "5 refs\n");
     expectMapFile(dir.file("b.wmap"));
+
+    // A NUL byte inside a tag: Mini-XML's string loader read past the end
+    // of such an input, but mapbake reads its map from a file, which
+    // Mini-XML rejects cleanly, with and without --details.
+    const std::string nul = sourcePath("tests/mapbake/fixtures/nul-in-tag.tmx");
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--details"}}) {
+        std::vector<std::string> args = extra;
+        args.insert(args.end(), {nul, dir.file("c.wmap")});
+        r = mapbake(args, options);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "mxml: Bad control character 0x00 not allowed by XML standard.\n"
+                         "mxml: Missing close tag </map> under parent <?xml version=\"1.0\"?> on line 2.\n"
+                         "TMX " +
+                             nul + " is invalid (empty)\n");
+        EXPECT_FALSE(pathExists(dir.file("c.wmap")));
+    }
 }
