@@ -43,6 +43,9 @@ KNOWN_GAPS = {
     # Tile objects of a tileset that no tile layer uses: nothing names the
     # tileset's image.
     "editor/tile-objects.tmx": "refused",
+    # Tiles turned by 60 and 120 degrees on a hexagonal map, which no tile
+    # of the grid can show: stored unturned, with a warning.
+    "editor/hexagonal-rotated.tmx": "differ",
 }
 
 FOLDERS = [os.path.join(SOURCE, "examples", "mapbake"),
@@ -93,8 +96,8 @@ def read_png(path):
 
 
 def cells_of(data, block):
-    """The global ids of a data element or one of its chunks (block) in any
-    encoding but zstd; None for zstd."""
+    """The global ids of a data element or one of its chunks (block); None
+    for zstd where the zstd program is missing."""
     encoding, compression = data.get("encoding"), data.get("compression")
     if encoding is None:
         return [int(tile.get("gid", "0")) for tile in block.findall("tile")]
@@ -105,6 +108,8 @@ def cells_of(data, block):
         raw = zlib.decompress(raw)
     elif compression == "gzip":
         raw = gzip.decompress(raw)
+    elif compression == "zstd" and shutil.which("zstd"):
+        raw = subprocess.run(["zstd", "-d", "-c"], input=raw, stdout=subprocess.PIPE, check=True).stdout
     elif compression:
         return None
     return list(struct.unpack("<%dI" % (len(raw) // 4), raw))
@@ -113,7 +118,8 @@ def cells_of(data, block):
 def editor_copy(source, target):
     """Writes the map as the render can show it: without objects that are
     not tiles and with each tileset's first tile taken out of the tile
-    layers. False when a layer's encoding cannot be rewritten here."""
+    layers where it stands unturned (a turned one gets an id of its own).
+    False when a layer's encoding cannot be rewritten here."""
     tree = ElementTree.parse(source)
     root = tree.getroot()
     first_ids = {int(tileset.get("firstgid")) for tileset in root.iter("tileset") if tileset.get("firstgid")}
@@ -134,7 +140,7 @@ def editor_copy(source, target):
             cells = cells_of(data, block)
             if cells is None:
                 return False
-            cells = [0 if cell & ~FLAGS in first_ids else cell for cell in cells]
+            cells = [0 if cell in first_ids else cell for cell in cells]
             for tile in list(block.findall("tile")):
                 block.remove(tile)
             block.text = ",".join(str(cell) for cell in cells)
@@ -208,7 +214,7 @@ class Pictures(unittest.TestCase):
             return "refused"
         editors = os.path.join(copy, name + "-editor.tmx")
         if not editor_copy(source, editors):
-            self.skipTest("a layer in zstd, which this test cannot rewrite")
+            self.skipTest("a layer in zstd, and no zstd program to rewrite it")
         rasterized = run(RASTERIZER, "--no-smoothing", editors, name + "-editor.png", cwd=copy)
         self.assertEqual(rasterized.returncode, 0, rasterized.stderr)
         ours = read_png(os.path.join(copy, name + "-ours.png"))
