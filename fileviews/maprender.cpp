@@ -882,8 +882,10 @@ bool planMap(RenderRun& run, const Entries& mapEntries, Grid& grid, std::vector<
         grid.columns = std::max<int64_t>(grid.columns, layer.width);
         grid.rows = std::max<int64_t>(grid.rows, layer.height);
     }
-    if (grid.tileWidth > 1 << 20 || grid.tileHeight > 1 << 20)
-        return fail(run, "%s: the map's tiles of %lld x %lld pixels are too large to draw\n", run.mapName,
+    // Cells of no size would all be drawn onto one place, however many.
+    const bool noSize = grid.columns > 0 && grid.rows > 0 && (grid.tileWidth == 0 || grid.tileHeight == 0);
+    if (noSize || grid.tileWidth > 1 << 20 || grid.tileHeight > 1 << 20)
+        return fail(run, "%s: the map's tiles of %lld x %lld pixels cannot be drawn\n", run.mapName,
                     static_cast<long long>(grid.tileWidth), static_cast<long long>(grid.tileHeight));
     if (!readGrid(run, mapEntries, grid))
         return false;

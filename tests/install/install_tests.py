@@ -272,7 +272,7 @@ MESSAGES = {
         "%s: no layer is named \"%s\"",
         "%s: the map has nothing to draw: its picture would be %lld x %lld pixels",
         "%s: the picture would be %lld x %lld pixels, more than %llu",
-        "%s: the map's tiles of %lld x %lld pixels are too large to draw",
+        "%s: the map's tiles of %lld x %lld pixels cannot be drawn",
         "%s: not enough memory to draw it",
         "%s: its cells of %d x %d pixels cannot be drawn",
         "%s has no frames to draw",

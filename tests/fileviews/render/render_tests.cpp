@@ -603,6 +603,8 @@ TEST(MapRender, RefusalsNameTheMapAndWhatIsWrong)
     MadeMap collection =
         withLayer({{"NAME", "ground"}, {"TILESET", "c"}, {"TILEWIDTH", "8"}, {"TILEHEIGHT", "8"}});
     collection.layers[0].tileLists = {{}, {}, {{"ANIMATION", "1:100"}}, {}};
+    MadeMap noSize = withLayer(tileLayerEntries("ground", {{"OFFSETX", "4"}}));
+    noSize.tileWidth = 0;
 
     const struct {
         const char* label;
@@ -646,6 +648,7 @@ TEST(MapRender, RefusalsNameTheMapAndWhatIsWrong)
          collection,
          {},
          "test.wmap: tile 1 of layer 0 \"ground\" names no image\n"},
+        {"cells of no size", noSize, {}, "test.wmap: the map's tiles of 0 x 8 pixels cannot be drawn\n"},
         {"a layer name not in the map",
          withLayer(tileLayerEntries("ground")),
          {"roof"},
