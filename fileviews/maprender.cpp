@@ -236,22 +236,22 @@ struct Tileset {
     std::vector<ImagePart> parts;
 };
 
-bool tileEntries(RenderRun& run, Tileset& tileset, uint32_t id, Entries& entries)
+// A tile's list; empty for an id beyond the tile property table (no ref
+// lies at the terminator word).
+Entries tileEntries(const RenderRun& run, const Tileset& tileset, uint32_t id)
 {
     const MapLayer& layer = *tileset.layer;
-    entries = entriesOf(
+    return entriesOf(
         run.map, id < layer.tileProperties.size() ? layer.tileProperties[id] : kTerminatorWord,
         textOf("tile %u of layer %zu \"%s\"", id, tileset.layerIndex, escapedText(tileset.layerName).c_str()),
         false);
-    return true;
 }
 
 // The first frame of the tile's animation, or the tile itself.
 bool shownTile(RenderRun& run, Tileset& tileset, uint32_t id, uint32_t& shown)
 {
     shown = id;
-    Entries entries;
-    tileEntries(run, tileset, id, entries);
+    const Entries entries = tileEntries(run, tileset, id);
     const std::string* animation = entry(entries, "ANIMATION");
     if (!animation)
         return true;
@@ -296,8 +296,7 @@ bool tilePart(RenderRun& run, Tileset& tileset, uint32_t id, ImagePart& part)
         part = ImagePart{tileset.sheet, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                          static_cast<uint32_t>(tileset.tileWidth), static_cast<uint32_t>(tileset.tileHeight)};
     } else {
-        Entries entries;
-        tileEntries(run, tileset, shown, entries);
+        const Entries entries = tileEntries(run, tileset, shown);
         const std::string* image = entry(entries, "IMAGE");
         if (!image)
             return fail(run, "%s: %s names no image\n", run.mapName, entries.owner.c_str());

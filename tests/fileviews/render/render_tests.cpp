@@ -104,31 +104,28 @@ MadeMap gridMap(const std::string& orientation, uint32_t tileWidth, uint32_t til
     return map;
 }
 
-struct Drawn {
-    bool ok = false;
-    std::string message;
-    MapPicture result;
-};
-
-Drawn draw(const MadeMap& made, const RenderOptions& options = RenderOptions(), bool withTileset = true)
+// Draws made over the tileset and the other files given; the picture must
+// come out.
+RgbaImage drawnPicture(const MadeMap& made, const std::vector<std::pair<std::string, Bytes>>& files = {},
+                       const RenderOptions& options = RenderOptions())
 {
     TempDir dir;
-    if (withTileset)
-        writeBytes(dir.file("tiles.png"), tilesetPng());
+    writeBytes(dir.file("tiles.png"), tilesetPng());
+    for (const auto& [name, bytes] : files)
+        writeBytes(dir.file(name), bytes);
     const Bytes file = makeMapFile(made);
     DecodedMap map;
     FormatReport report;
     EXPECT_TRUE(decodeMapFile(ByteView{file.data(), file.size()}, map, report));
-    Drawn drawn;
-    drawn.ok = renderMap(map, "test.wmap", dir.path + "/", options, drawn.result, drawn.message);
-    return drawn;
+    MapPicture result;
+    std::string message;
+    EXPECT_TRUE(renderMap(map, "test.wmap", dir.path + "/", options, result, message)) << message;
+    return result.picture;
 }
 
 void expectPicture(const MadeMap& made, const std::vector<std::string>& expected)
 {
-    const Drawn drawn = draw(made);
-    ASSERT_TRUE(drawn.ok) << drawn.message;
-    EXPECT_EQ(letters(drawn.result.picture), expected);
+    EXPECT_EQ(letters(drawnPicture(made)), expected);
 }
 
 }  // namespace
@@ -383,23 +380,6 @@ Bytes spacedTilesetPng(uint32_t margin, uint32_t spacing)
         }
     }
     return buildPng(raw);
-}
-
-RgbaImage drawnPicture(const MadeMap& made, const std::vector<std::pair<std::string, Bytes>>& files,
-                       const RenderOptions& options = RenderOptions())
-{
-    TempDir dir;
-    writeBytes(dir.file("tiles.png"), tilesetPng());
-    for (const auto& [name, bytes] : files)
-        writeBytes(dir.file(name), bytes);
-    const Bytes file = makeMapFile(made);
-    DecodedMap map;
-    FormatReport report;
-    EXPECT_TRUE(decodeMapFile(ByteView{file.data(), file.size()}, map, report));
-    MapPicture result;
-    std::string message;
-    EXPECT_TRUE(renderMap(map, "test.wmap", dir.path + "/", options, result, message)) << message;
-    return result.picture;
 }
 
 std::vector<std::string> drawnLetters(const MadeMap& made,
