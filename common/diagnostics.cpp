@@ -24,6 +24,15 @@ std::string formattedText(const char* format, va_list arguments)
     return text;
 }
 
+std::string textOf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formattedText(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 void reportMessage(const char* format, ...)
 {
     va_list arguments;

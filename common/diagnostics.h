@@ -12,6 +12,7 @@ void reportMessageList(const char* format, va_list arguments) __attribute__((for
 
 // The text printf would print for format and its arguments.
 std::string formattedText(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+std::string textOf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Holding: between holdMessages and printHeldMessages or dropHeldMessages,
 // messages are kept in order instead of printed. A reader that reports as

@@ -17,6 +17,7 @@
 #include "spriteformat.h"
 #include "views.h"
 #include "inputs.h"
+#include "render.h"
 
 namespace {
 
@@ -44,22 +45,86 @@ FileFormat detectFormat(ByteView file)
 
 const CommandSpec kCommand = {
     "wimbel-inspect",
-    "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n",
+    "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n",
     "Shows what a map file, table file, archive or sprite file holds and checks\n"
-    "every rule of its format, or writes an archive's files out under a directory.",
+    "every rule of its format, writes an archive's files out under a directory,\n"
+    "or draws a map file or a sprite file as a PNG picture.",
     "  FILE...  the files to inspect; each one's format is told by its magic\n"
-    "  ARCHIVE  with --extract, the archive whose files are written\n",
+    "  ARCHIVE  with --extract, the archive whose files are written\n"
+    "  FILE     with --render, a map file converted with mapbake --details (its\n"
+    "           images are read relative to its folder), or a sprite file\n"
+    "  SHEET    with --render, the sheet image a sprite file is cut from\n",
     1,
     {
         {"--json", nullptr, "print one JSON document per file, one to a line"},
         {"--extract", "DIR", "write the files of ARCHIVE under DIR instead"},
+        {"--render", "OUT.png", "draw FILE into the PNG OUT.png: a map as the editor draws it"},
+        {"--scale", "N", "with --render, draw each pixel as N x N pixels (1 to 16)"},
+        {"--layer", "NAME", "with --render, draw only the layers named NAME (may be given again)"},
+        {"--collision", nullptr, "with --render, draw each cell's collision value over the map"},
     },
 };
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n", program, program);
+    std::fprintf(stderr,
+                 "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n",
+                 program, program, program);
     return -1;
+}
+
+bool hasRenderOption(const CommandLine& line)
+{
+    for (const char* name : {"--scale", "--layer", "--collision"})
+        if (hasOption(line, name))
+            return true;
+    return false;
+}
+
+// --render: a map file alone, or a sprite file and the sheet it is cut from.
+int render(const char* program, const CommandLine& line, const char* outPath, int argc, char** argv)
+{
+    RenderOptions options;
+    unsigned scale = 1;
+    if (!numberOption(line, "--scale", 1, 16, 1, scale))
+        return -1;
+    options.scale = scale;
+    for (const OptionValue& option : line.options)
+        if (option.name == "--layer")
+            options.layers.push_back(option.value);
+    options.collision = hasOption(line, "--collision");
+    if (argc < 2 || argc > 3 || hasOption(line, "--json") || hasOption(line, "--extract"))
+        return usage(program);
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(argv[1], bytes))
+        return -1;
+    const ByteView file = viewOf(bytes);
+    bool drawn = false;
+    try {
+        switch (detectFormat(file)) {
+        case FileFormat::map:
+            if (argc != 2)
+                return usage(program);
+            drawn = renderMapFile(outPath, argv[1], file, options);
+            break;
+        case FileFormat::sprite:
+            if (argc != 3 || options.collision || !options.layers.empty())
+                return usage(program);
+            drawn = renderSpriteFile(outPath, argv[1], file, argv[2], options);
+            break;
+        default:
+            std::fprintf(stderr, "%s: neither a map file nor a sprite file; nothing drawn\n", argv[1]);
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: not enough memory to draw it\n", argv[1]);
+        return -1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write to standard output\n", program);
+        return -1;
+    }
+    return drawn ? 0 : -1;
 }
 
 // Stands in for the document of a file that could not be decoded, so that
@@ -133,6 +198,10 @@ int main(int argc, char** argv)
     if (!startCommandLine(kCommand, argc, argv, line))
         return line.exitStatus;
 
+    if (const char* outPath = optionValue(line, "--render"))
+        return render(program, line, outPath, argc, argv);
+    if (hasRenderOption(line))
+        return usage(program);
     if (const char* directory = optionValue(line, "--extract")) {
         if (argc != 2 || hasOption(line, "--json"))
             return usage(program);

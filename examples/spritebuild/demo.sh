@@ -34,6 +34,8 @@ if ! cmp -s "$out/hero.spr" "$out/trimmed/hero.spr"; then
 fi
 echo "spritebuild: $out/trimmed/hero.spr and its grid sheet $out/trimmed/hero.png from the trimmed," \
   "packed hero-trimmed.json with --sheet; the same sprite file as hero.spr"
+"$bin/wimbel-inspect" --render "$out/hero-frames.png" --scale 4 "$out/hero.spr" "$out/hero.png"
+echo "wimbel-inspect: $out/hero-frames.png shows each direction's frames with their times"
 SDL_VIDEODRIVER=dummy "$bin/posebox" "$out/trimmed/hero.spr" 1 &
 viewer=$!
 sleep 2

@@ -20,8 +20,8 @@ const std::vector<Program> kPrograms = {
     {"spritebuild", "Usage: %s <input> <output>\n", {}},
     {"posebox", "Usage: %s <sprite> <direction>\n", {}},
     {"wimbel-inspect",
-     "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE\n",
-     {"--json", "--extract DIR"}},
+     "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n",
+     {"--json", "--extract DIR", "--render OUT.png", "--scale N", "--layer NAME", "--collision"}},
 };
 
 std::string usageFor(const Program& program)

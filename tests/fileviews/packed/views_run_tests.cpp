@@ -243,7 +243,8 @@ TEST(InspectPacked, CommandLineFailuresExitWithMinusOne)
     mkdir(dir.file("sub").c_str(), 0755);
     writeBytes(dir.file("good"), heroSprite());
     const std::string usage = "Usage: " + programPath("wimbel-inspect") + " [--json] FILE... | " +
-                              programPath("wimbel-inspect") + " --extract DIR ARCHIVE\n";
+                              programPath("wimbel-inspect") + " --extract DIR ARCHIVE | " +
+                              programPath("wimbel-inspect") + " --render OUT.png FILE [SHEET]\n";
     const struct {
         const char* label;
         std::vector<std::string> args;

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""wimbel-inspect --render against the editor's own picture: every example
+map (and every map the editor saved for the mapbake tests) converted as the
+editor extension's wimbel-whole format converts it, drawn, and compared
+pixel for pixel with what tmxrasterizer --no-smoothing draws of the same
+map, allowing 2 in a channel for blending that rounds otherwise.
+
+The editor draws two things the picture of a map file cannot show, so its
+copy of each map leaves them out: objects that are not tiles (shapes and
+text, which the render does not draw), collision layers, which become the
+upper bits of the cells below them, and a tileset's first tile in a tile
+layer, which the map file stores as 0 like an empty cell.
+
+Without tmxrasterizer the tests report themselves skipped (exit status 77,
+which CTest counts as skipped)."""
+import base64
+import glob
+import gzip
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+BUILD = os.environ.get("WIMBEL_BUILD", "build")
+SOURCE = os.path.abspath(os.environ.get("WIMBEL_SOURCE", "."))
+BIN = os.path.abspath(os.path.join(BUILD, "bin"))
+RASTERIZER = shutil.which("tmxrasterizer")
+SKIPPED = 77
+FLAGS = 0xF0000000
+
+# Maps whose map file lacks what the editor draws (mapbake --details does not
+# carry it yet); each must still differ, so that the entry goes once it does not.
+KNOWN_GAPS = {
+    # A collection tile with an id beyond the tileset's tile count gets no
+    # list, so its image is not named.
+    "editor/collection.tmx": "differ",
+    "editor/mixed-tilesets.tmx": "differ",
+    # Tile objects of a tileset that no tile layer uses: nothing names the
+    # tileset's image.
+    "editor/tile-objects.tmx": "refused",
+    # Tiles turned by 60 and 120 degrees on a hexagonal map, which no tile
+    # of the grid can show: stored unturned, with a warning.
+    "editor/hexagonal-rotated.tmx": "differ",
+}
+
+FOLDERS = [os.path.join(SOURCE, "examples", "mapbake"),
+           os.path.join(SOURCE, "tests", "mapbake", "fixtures", "editor")]
+
+
+def read_png(path):
+    """Width, height and the pixels as (r, g, b, a) of an 8-bit RGB or RGBA
+    PNG without interlacing, as both programs write them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+    size = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * size
+    pixels, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            left = line[x - size] if x >= size else 0
+            up = previous[x]
+            corner = previous[x - size] if x >= size else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                guess = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
+                line[x] = (line[x] + guess) & 255
+        previous = line
+        for x in range(width):
+            pixel = tuple(line[x * size:(x + 1) * size])
+            pixels.append(pixel if size == 4 else pixel + (255,))
+    return width, height, pixels
+
+
+def cells_of(data, block):
+    """The global ids of a data element or one of its chunks (block); None
+    for zstd where the zstd program is missing."""
+    encoding, compression = data.get("encoding"), data.get("compression")
+    if encoding is None:
+        return [int(tile.get("gid", "0")) for tile in block.findall("tile")]
+    if encoding == "csv":
+        return [int(word) for word in (block.text or "").replace("\n", "").split(",") if word.strip()]
+    raw = base64.b64decode((block.text or "").strip())
+    if compression == "zlib":
+        raw = zlib.decompress(raw)
+    elif compression == "gzip":
+        raw = gzip.decompress(raw)
+    elif compression == "zstd" and shutil.which("zstd"):
+        raw = subprocess.run(["zstd", "-d", "-c"], input=raw, stdout=subprocess.PIPE, check=True).stdout
+    elif compression:
+        return None
+    return list(struct.unpack("<%dI" % (len(raw) // 4), raw))
+
+
+def editor_copy(source, target):
+    """Writes the map as the render can show it: without objects that are
+    not tiles and with each tileset's first tile taken out of the tile
+    layers where it stands unturned (a turned one gets an id of its own).
+    False when a layer's encoding cannot be rewritten here."""
+    tree = ElementTree.parse(source)
+    root = tree.getroot()
+    first_ids = {int(tileset.get("firstgid")) for tileset in root.iter("tileset") if tileset.get("firstgid")}
+    for group in root.iter("objectgroup"):
+        for thing in list(group.findall("object")):
+            if thing.get("gid") is None or thing.find("text") is not None:
+                group.remove(thing)
+    # A collision layer is folded into the cells' upper bits, not drawn.
+    for parent in [root] + list(root.iter("group")):
+        for layer in list(parent.findall("layer")):
+            if layer.get("name") == "collision":
+                parent.remove(layer)
+    for layer in root.iter("layer"):
+        data = layer.find("data")
+        if data is None:
+            continue
+        for block in data.findall("chunk") or [data]:
+            cells = cells_of(data, block)
+            if cells is None:
+                return False
+            cells = [0 if cell in first_ids else cell for cell in cells]
+            for tile in list(block.findall("tile")):
+                block.remove(tile)
+            block.text = ",".join(str(cell) for cell in cells)
+        data.set("encoding", "csv")
+        data.attrib.pop("compression", None)
+    tree.write(target, encoding="UTF-8", xml_declaration=True)
+    return True
+
+
+def has_flips(source):
+    root = ElementTree.parse(source).getroot()
+    for layer in root.iter("layer"):
+        data = layer.find("data")
+        for block in (data.findall("chunk") or [data]) if data is not None else []:
+            if any(cell & FLAGS for cell in cells_of(data, block) or []):
+                return True
+    return False
+
+
+def run(*command, cwd=None):
+    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    runtime = tempfile.mkdtemp()
+    environment["XDG_RUNTIME_DIR"] = runtime
+    try:
+        return subprocess.run(command, cwd=cwd, env=environment, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, timeout=120)
+    finally:
+        shutil.rmtree(runtime)
+
+
+def mapbake_has(option):
+    return option in run(os.path.join(BIN, "mapbake"), "--help").stdout
+
+
+class Pictures(unittest.TestCase):
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.scratch = scratch.name
+
+    def test_every_map_is_drawn_as_the_editor_draws_it(self):
+        turned = mapbake_has("--turned-tiles")
+        options = ["--split-mixed-layers", "--details"] + (["--turned-tiles"] if turned else [])
+        compared = 0
+        for folder in FOLDERS:
+            copy = os.path.join(self.scratch, os.path.basename(folder))
+            shutil.copytree(folder, copy)
+            for source in sorted(glob.glob(os.path.join(copy, "*.tmx"))):
+                name = os.path.splitext(os.path.basename(source))[0]
+                with self.subTest(map=os.path.relpath(source, self.scratch)):
+                    if not turned and has_flips(source):
+                        self.skipTest("mapbake here has no --turned-tiles")
+                    gap = KNOWN_GAPS.get(os.path.relpath(source, self.scratch))
+                    outcome = self.compare(copy, source, name, options)
+                    if gap:
+                        self.assertEqual(outcome, gap, "now drawn as the editor draws it: remove it from KNOWN_GAPS")
+                        self.skipTest("the map file cannot show it yet: " + gap)
+                    self.assertEqual(outcome, "same")
+                    compared += 1
+        self.assertGreater(compared, 2)
+
+    def compare(self, copy, source, name, options):
+        """Converts, draws and rasterizes one map: "same", "differ" (the
+        pixels that differ printed) or "refused" (the render's message
+        printed)."""
+        converted = run(os.path.join(BIN, "mapbake"), *options, source, name + ".wmap", cwd=copy)
+        self.assertEqual(converted.returncode, 0, converted.stderr)
+        drawn = run(os.path.join(BIN, "wimbel-inspect"), "--render", name + "-ours.png", name + ".wmap", cwd=copy)
+        if drawn.returncode != 0:
+            print(drawn.stderr, end="")
+            return "refused"
+        editors = os.path.join(copy, name + "-editor.tmx")
+        if not editor_copy(source, editors):
+            self.skipTest("a layer in zstd, and no zstd program to rewrite it")
+        rasterized = run(RASTERIZER, "--no-smoothing", editors, name + "-editor.png", cwd=copy)
+        self.assertEqual(rasterized.returncode, 0, rasterized.stderr)
+        ours = read_png(os.path.join(copy, name + "-ours.png"))
+        theirs = read_png(os.path.join(copy, name + "-editor.png"))
+        self.assertEqual(ours[:2], theirs[:2])
+        differing = [(i % ours[0], i // ours[0], a, b) for i, (a, b) in enumerate(zip(ours[2], theirs[2]))
+                     if (a[3] or b[3]) and max(abs(x - y) for x, y in zip(a, b)) > 2]
+        if differing:
+            print("%s: %d pixels differ, the first (x, y, ours, the editor's): %s" %
+                  (name, len(differing), differing[:3]))
+            return "differ"
+        return "same"
+
+
+if __name__ == "__main__":
+    if RASTERIZER is None:
+        print("tmxrasterizer is not installed; skipped")
+        sys.exit(SKIPPED)
+    unittest.main()
