@@ -3,7 +3,9 @@
 # file the tool read changes: the map with its external tilesets, templates
 # and the images whose size it read; a packed directory and every file in
 # it; a sprite description, Aseprite sheet data or a tileset with tile
-# animations (the image it names is not read). Paths may be relative to the
+# animations (the image it names is read only with SHEET, which lays the
+# frames out on a grid sheet of their own; the sheet is a byproduct of the
+# sprite file). Paths may be relative to the
 # current source directory (inputs) and binary directory (outputs). Collect
 # the outputs in a target, for example
 # add_custom_target(assets ALL DEPENDS ${outputs}).
@@ -19,10 +21,12 @@
 #                  [OPTIONS <mapbake option>...])
 #   wimbel_add_table(<output.table> <section directory>)
 #   wimbel_add_archive(<output.pak> <directory>)
-#   wimbel_add_sprite(<output.spr> <description, Aseprite .json or Tiled .tsx>)
+#   wimbel_add_sprite(<output.spr> <description, Aseprite .json or Tiled .tsx>
+#                     [SHEET <sheet.png>])
 
 # _wimbel_add_conversion(tool output input comment [OPTIONS option...]
-#   [BYPRODUCTS file...]): byproducts are relative to the output's folder.
+#   [BYPRODUCTS file...]): the options go to the tool before its arguments;
+#   a relative byproduct lies in the output's folder.
 function(_wimbel_add_conversion tool output input comment)
   cmake_parse_arguments(ARG "" "" "OPTIONS;BYPRODUCTS" ${ARGN})
   get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -31,7 +35,8 @@ function(_wimbel_add_conversion tool output input comment)
   file(MAKE_DIRECTORY "${outputDirectory}")
   set(byproducts "")
   foreach(byproduct IN LISTS ARG_BYPRODUCTS)
-    list(APPEND byproducts "${outputDirectory}/${byproduct}")
+    get_filename_component(byproduct "${byproduct}" ABSOLUTE BASE_DIR "${outputDirectory}")
+    list(APPEND byproducts "${byproduct}")
   endforeach()
   add_custom_command(OUTPUT "${output}"
     BYPRODUCTS ${byproducts}
@@ -66,5 +71,14 @@ function(wimbel_add_archive output directory)
 endfunction()
 
 function(wimbel_add_sprite output description)
-  _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite")
+  cmake_parse_arguments(ARG "" "SHEET" "" ${ARGN})
+  if(NOT ARG_SHEET)
+    _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite")
+    return()
+  endif()
+  get_filename_component(sheet "${ARG_SHEET}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(sheetDirectory "${sheet}" DIRECTORY)
+  file(MAKE_DIRECTORY "${sheetDirectory}")
+  _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite"
+    OPTIONS --sheet "${sheet}" BYPRODUCTS "${sheet}")
 endfunction()

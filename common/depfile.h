@@ -21,6 +21,8 @@ std::string depfileEscape(const std::string& path);
 // after a backslash. An input named twice is listed once, where it first
 // appears.
 std::string depfileText(const std::string& target, const std::vector<std::string>& inputs);
+// The same for a run with several outputs: all of them before the colon.
+std::string depfileText(const std::vector<std::string>& targets, const std::vector<std::string>& inputs);
 
 // Writes the dependency file at path, replacing an earlier one only when the
 // whole new one is written. Prints "Unable to write <path>" and returns false
@@ -28,9 +30,7 @@ std::string depfileText(const std::string& target, const std::vector<std::string
 // is reported as
 //   <path>: cannot name "<file>" in a dependency file: it holds a line break
 bool writeDepfile(const char* path, const std::string& target, const std::vector<std::string>& inputs);
-
 // The same for a run that writes several files: the rule names each of
 // targets, in their order, before the colon.
-std::string depfileText(const std::vector<std::string>& targets, const std::vector<std::string>& inputs);
 bool writeDepfile(const char* path, const std::vector<std::string>& targets,
                   const std::vector<std::string>& inputs);

@@ -270,33 +270,54 @@ bool tellOutput(OutputFile& output, int64_t& position)
 
 bool closeOutput(OutputFile& output)
 {
-    if (!output.stream)
-        return false;
+    return closeOutputsTogether({&output});
+}
+
+bool closeOutputsTogether(const std::vector<OutputFile*>& outputs)
+{
     // The data is not synced to the disk before the rename: an interrupted,
     // killed or concurrent run still never leaves a partial output, since
     // the kernel holds every written byte before the rename, and outputs are
     // build products that their inputs make again. A sync per output would
     // make a build of many files, and a large archive, wait for the disk
     // (dirpack took two to three times as long with it).
-    bool ok = !output.failed && std::fflush(output.stream) == 0;
-    if (std::fclose(output.stream) != 0)
-        ok = false;
-    output.stream = nullptr;
-    if (ok && !output.tempPath.empty()) {
+    bool ok = true;
+    for (OutputFile* output : outputs) {
+        if (!output->stream) {
+            ok = false;
+            continue;
+        }
+        if (output->failed || std::fflush(output->stream) != 0)
+            ok = false;
+        if (std::fclose(output->stream) != 0)
+            ok = false;
+        output->stream = nullptr;
+    }
+    if (ok) {
+        // One block over every rename: a signal waits until all of them
+        // are done.
         SignalBlock block;
-        ok = std::rename(output.tempPath.c_str(), output.targetPath.c_str()) == 0;
-        if (ok) {
-            releaseForSignals(output);
-            output.tempPath.clear();
+        for (OutputFile* output : outputs) {
+            if (output->tempPath.empty())
+                continue;
+            if (std::rename(output->tempPath.c_str(), output->targetPath.c_str()) != 0) {
+                ok = false;
+                break;
+            }
+            releaseForSignals(*output);
+            output->tempPath.clear();
+            output->kept = true;
         }
     }
-    if (!ok) {
-        output.failed = true;
-        discardOutput(output);
-        return false;
+    for (OutputFile* output : outputs) {
+        if (ok) {
+            output->kept = true;
+        } else if (!output->kept) {
+            output->failed = true;
+            discardOutput(*output);
+        }
     }
-    output.kept = true;
-    return true;
+    return ok;
 }
 
 void discardOutput(OutputFile& output)

@@ -65,6 +65,15 @@ bool tellOutput(OutputFile& output, int64_t& position);
 // the previous output stays.
 bool closeOutput(OutputFile& output);
 
+// closeOutput for several outputs of one run: each is flushed and closed
+// first, and only when all of them are complete are they renamed, one after
+// the other with the ending signals held back, so that a signal leaves
+// either every previous output or every new one. True only when all of
+// this succeeded; on false the outputs not yet renamed are removed (a
+// rename that fails after an earlier one succeeded leaves that earlier
+// output in place).
+bool closeOutputsTogether(const std::vector<OutputFile*>& outputs);
+
 // Closes without checking and removes the temporary file; the output path
 // is never touched.
 void discardOutput(OutputFile& output);

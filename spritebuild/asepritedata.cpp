@@ -2,6 +2,7 @@
 
 #include "description.h"
 #include "diagnostics.h"
+#include "gridsheet.h"
 #include "linetext.h"
 #include "sheetcells.h"
 
@@ -87,13 +88,23 @@ void textPlace(const std::string& text, size_t offset, size_t& line, size_t& col
     }
 }
 
-// One frame of the sheet data as the file gives it.
+// One frame of the sheet data as the file gives it: its rectangle on the
+// sheet ("frame"), the part of the sprite it holds ("spriteSourceSize"),
+// the sprite's whole size ("sourceSize") and its duration.
 struct SheetFrame {
     int64_t x = 0;
     int64_t y = 0;
     int64_t w = 0;
     int64_t h = 0;
     int32_t time = 0;
+    bool rotated = false;
+    bool trimmed = false;
+    int64_t sourceX = 0;
+    int64_t sourceY = 0;
+    int64_t sourceW = 0;  // the pixels the rectangle holds in its middle
+    int64_t sourceH = 0;
+    int64_t spriteW = 0;  // the untrimmed sprite
+    int64_t spriteH = 0;
 };
 
 // One frame tag: the frames from "from" to "to" in its direction.
@@ -151,9 +162,31 @@ bool trueMember(const Json& object, const char* key)
     return found != object.end() && found->is_boolean() && found->get<bool>();
 }
 
+// The frame's place in the sprite: "spriteSourceSize" and "sourceSize",
+// each the whole rectangle where the file leaves it out.
+bool readFramePlace(const Json& entry, const std::string& which, const char* inputName, SheetFrame& frame)
+{
+    frame.sourceW = frame.w;
+    frame.sourceH = frame.h;
+    const auto part = entry.find("spriteSourceSize");
+    if (part != entry.end() && (!wholeMember(*part, "x", 0, INT32_MAX, frame.sourceX) ||
+                                !wholeMember(*part, "y", 0, INT32_MAX, frame.sourceY) ||
+                                !wholeMember(*part, "w", 0, INT32_MAX, frame.sourceW) ||
+                                !wholeMember(*part, "h", 0, INT32_MAX, frame.sourceH)))
+        return reportMissing(inputName, "the \"spriteSourceSize\" of " + which,
+                             "a rectangle of whole numbers");
+    frame.spriteW = frame.sourceX + frame.sourceW;
+    frame.spriteH = frame.sourceY + frame.sourceH;
+    const auto whole = entry.find("sourceSize");
+    if (whole != entry.end() && (!wholeMember(*whole, "w", 1, INT32_MAX, frame.spriteW) ||
+                                 !wholeMember(*whole, "h", 1, INT32_MAX, frame.spriteH)))
+        return reportMissing(inputName, "the \"sourceSize\" of " + which, "a size of whole numbers above 0");
+    return true;
+}
+
 // The frame's rectangle, its duration, and the options that move a frame
-// off its cell.
-bool readFrame(const Json& entry, size_t index, const char* inputName, SheetFrame& frame)
+// off its cell, which only a run that lays the frames out anew takes.
+bool readFrame(const Json& entry, size_t index, const char* inputName, bool layingOut, SheetFrame& frame)
 {
     const std::string which = "frame " + std::to_string(index);
     const auto rectangle = entry.find("frame");
@@ -162,8 +195,10 @@ bool readFrame(const Json& entry, size_t index, const char* inputName, SheetFram
         !wholeMember(*rectangle, "w", 1, INT32_MAX, frame.w) ||
         !wholeMember(*rectangle, "h", 1, INT32_MAX, frame.h))
         return reportMissing(inputName, "the \"frame\" of " + which, "a rectangle of whole numbers");
-    if (trueMember(entry, "rotated")) {
-        reportMessage("%s: frame %zu is rotated; export the sheet without \"Rotate\" in Aseprite\n",
+    frame.rotated = trueMember(entry, "rotated");
+    if (frame.rotated && !layingOut) {
+        reportMessage("%s: frame %zu is rotated; export the sheet without \"Rotate\" in Aseprite; or convert "
+                      "with --sheet FILE.png to lay the frames out on a grid\n",
                       inputName, index);
         return false;
     }
@@ -174,9 +209,13 @@ bool readFrame(const Json& entry, size_t index, const char* inputName, SheetFram
     const bool cut = source != entry.end() && wholeMember(*source, "w", 0, INT64_MAX, sourceW) &&
                      wholeMember(*source, "h", 0, INT64_MAX, sourceH) &&
                      (sourceW != frame.w || sourceH != frame.h);
-    if (trueMember(entry, "trimmed") || cut) {
-        reportMessage("%s: frame %zu is trimmed; export the sheet without \"Trim\" in Aseprite\n", inputName,
-                      index);
+    frame.trimmed = trueMember(entry, "trimmed") || cut;
+    if (layingOut && !readFramePlace(entry, which, inputName, frame))
+        return false;
+    if (frame.trimmed && !layingOut) {
+        reportMessage("%s: frame %zu is trimmed; export the sheet without \"Trim\" in Aseprite; or convert "
+                      "with --sheet FILE.png to lay the frames out on a grid\n",
+                      inputName, index);
         return false;
     }
     const auto duration = entry.find("duration");
@@ -230,7 +269,7 @@ bool readMeta(const Json& meta, const char* inputName, SheetData& sheet)
 // The frames in the order of the file: an array's elements, or a hash's
 // members in the order the keys stand (names records them while parsing).
 bool readFrames(const Json& frames, const std::vector<std::string>& names, const char* inputName,
-                SheetData& sheet)
+                bool layingOut, SheetData& sheet)
 {
     if (frames.is_object() && names.size() != frames.size()) {
         reportMessage(
@@ -244,7 +283,7 @@ bool readFrames(const Json& frames, const std::vector<std::string>& names, const
     sheet.frames.resize(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const Json& entry = frames.is_array() ? frames[i] : frames.find(names[i]).value();
-        if (!readFrame(entry, i, inputName, sheet.frames[i]))
+        if (!readFrame(entry, i, inputName, layingOut, sheet.frames[i]))
             return false;
     }
     if (sheet.frames.empty()) {
@@ -264,7 +303,8 @@ bool placeCells(const SheetData& sheet, const char* inputName, std::vector<int32
         const SheetFrame& frame = sheet.frames[i];
         if (frame.w != first.w || frame.h != first.h) {
             reportMessage("%s: frame %zu is %lldx%lld, not %lldx%lld as the first frame; export the sheet "
-                          "without \"Trim\" and in a layout other than \"Packed\" in Aseprite\n",
+                          "without \"Trim\" and in a layout other than \"Packed\" in Aseprite; or convert "
+                          "with --sheet FILE.png to lay the frames out on a grid\n",
                           inputName, i, static_cast<long long>(frame.w), static_cast<long long>(frame.h),
                           static_cast<long long>(first.w), static_cast<long long>(first.h));
             return false;
@@ -274,7 +314,8 @@ bool placeCells(const SheetData& sheet, const char* inputName, std::vector<int32
             frame.y + frame.h > sheet.height || cell > INT32_MAX) {
             reportMessage(
                 "%s: frame %zu at %lld,%lld is not a cell of the %lldx%lld grid on the %lldx%lld "
-                "sheet; export it without padding and in a layout other than \"Packed\" in Aseprite\n",
+                "sheet; export it without padding and in a layout other than \"Packed\" in Aseprite; or "
+                "convert with --sheet FILE.png to lay the frames out on a grid\n",
                 inputName, i, static_cast<long long>(frame.x), static_cast<long long>(frame.y),
                 static_cast<long long>(first.w), static_cast<long long>(first.h),
                 static_cast<long long>(sheet.width), static_cast<long long>(sheet.height));
@@ -358,9 +399,64 @@ bool storeDirections(const SheetData& sheet, const std::vector<int32_t>& cells, 
     return true;
 }
 
+// Where each frame's pixels lie on the sheet image, checked against the
+// image's real size: the spriteSourceSize.w x h pixels in the middle of
+// the frame's rectangle (inner padding widens it equally on each side),
+// drawn at spriteSourceSize.x, y in the cell.
+bool frameSources(const SheetData& sheet, const char* inputName, SheetSources& sources)
+{
+    size_t image = 0;
+    if (!loadSheetImage(sources, inputName, besideInput(inputName, sheet.image), image))
+        return false;
+    const RgbaImage& pixels = sources.images[image].pixels;
+    for (size_t i = 0; i < sheet.frames.size(); ++i) {
+        const SheetFrame& frame = sheet.frames[i];
+        if (frame.sourceW > frame.w || frame.sourceH > frame.h ||
+            frame.sourceX + frame.sourceW > frame.spriteW || frame.sourceY + frame.sourceH > frame.spriteH) {
+            reportMessage(
+                "%s: frame %zu holds %lldx%lld pixels at %lld,%lld, which do not fit in its \"frame\" "
+                "%lldx%lld and its \"sourceSize\" %lldx%lld; export the sheet again with \"JSON "
+                "Data\" in Aseprite\n",
+                inputName, i, static_cast<long long>(frame.sourceW), static_cast<long long>(frame.sourceH),
+                static_cast<long long>(frame.sourceX), static_cast<long long>(frame.sourceY),
+                static_cast<long long>(frame.w), static_cast<long long>(frame.h),
+                static_cast<long long>(frame.spriteW), static_cast<long long>(frame.spriteH));
+            return false;
+        }
+        // A rotated frame lies h wide and w high.
+        const int64_t lyingW = frame.rotated ? frame.h : frame.w;
+        const int64_t lyingH = frame.rotated ? frame.w : frame.h;
+        if (frame.x + lyingW > pixels.width || frame.y + lyingH > pixels.height) {
+            reportMessage(
+                "%s: frame %zu at %lld,%lld (%lldx%lld) lies outside the %ux%u image %s; export the "
+                "sheet again with \"JSON Data\" in Aseprite\n",
+                inputName, i, static_cast<long long>(frame.x), static_cast<long long>(frame.y),
+                static_cast<long long>(lyingW), static_cast<long long>(lyingH), pixels.width, pixels.height,
+                sources.images[image].path.c_str());
+            return false;
+        }
+        const int64_t padX = (frame.w - frame.sourceW) / 2;
+        const int64_t padY = (frame.h - frame.sourceH) / 2;
+        FrameSource source;
+        source.image = image;
+        source.x = frame.x + (frame.rotated ? padY : padX);
+        source.y = frame.y + (frame.rotated ? padX : padY);
+        source.w = frame.sourceW;
+        source.h = frame.sourceH;
+        source.rotated = frame.rotated;
+        source.frameWidth = frame.spriteW;
+        source.frameHeight = frame.spriteH;
+        source.atX = frame.sourceX;
+        source.atY = frame.sourceY;
+        sources.frames.push_back(source);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile& sprite)
+bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile& sprite,
+                      SheetSources* layout)
 {
     fillDefaults(sprite);
     // A first pass checks the syntax and takes the frame names in their
@@ -389,9 +485,17 @@ bool readAsepriteData(const std::string& text, const char* inputName, SpriteFile
         return false;
     }
     SheetData sheet;
-    if (!readFrames(*frames, recorder.frameNames, inputName, sheet) || !readMeta(*meta, inputName, sheet))
+    if (!readFrames(*frames, recorder.frameNames, inputName, layout != nullptr, sheet) ||
+        !readMeta(*meta, inputName, sheet))
         return false;
     std::vector<int32_t> cells;
+    if (layout) {
+        // Each frame number is its own source, even where two frames share
+        // a rectangle; the grid numbers the cells afterwards.
+        for (size_t i = 0; i < sheet.frames.size(); ++i)
+            cells.push_back(static_cast<int32_t>(i));
+        return storeDirections(sheet, cells, inputName, sprite) && frameSources(sheet, inputName, *layout);
+    }
     if (!placeCells(sheet, inputName, cells) || !storeDirections(sheet, cells, inputName, sprite))
         return false;
     if (!storeSheetName(sprite, inputName, sheet.image))

@@ -39,15 +39,15 @@ bool reportReadError(const char* inputPath)
     return false;
 }
 
-bool readJson(FILE* input, const char* inputPath, SpriteFile& sprite)
+bool readJson(FILE* input, const char* inputPath, SpriteFile& sprite, SheetSources* layout)
 {
     std::string text;
     if (!readRestOfFile(input, text))
         return reportReadError(inputPath);
-    return readAsepriteData(text, inputPath, sprite);
+    return readAsepriteData(text, inputPath, sprite, layout);
 }
 
-bool readXml(FILE* input, const char* inputPath, SpriteFile& sprite)
+bool readXml(FILE* input, const char* inputPath, SpriteFile& sprite, SheetSources* layout)
 {
     std::string diagnostic;
     const DocumentHandle root(loadDocumentFileQuietly(input, diagnostic));
@@ -58,23 +58,28 @@ bool readXml(FILE* input, const char* inputPath, SpriteFile& sprite)
                       diagnostic.c_str());
         return false;
     }
-    return readTilesetAnimations(root.get(), inputPath, sprite);
+    return readTilesetAnimations(root.get(), inputPath, sprite, layout);
 }
 
 }  // namespace
 
-bool readSpriteInput(FILE* input, const char* inputPath, SpriteFile& sprite)
+bool readSpriteInput(FILE* input, const char* inputPath, SpriteFile& sprite, SheetSources* layout)
 {
     uint32_t lineFeeds = 0;
     switch (peekInputForm(input, lineFeeds)) {
     case InputForm::unreadable:
         return reportReadError(inputPath);
     case InputForm::json:
-        return readJson(input, inputPath, sprite);
+        return readJson(input, inputPath, sprite, layout);
     case InputForm::xml:
-        return readXml(input, inputPath, sprite);
+        return readXml(input, inputPath, sprite, layout);
     case InputForm::description:
         break;
+    }
+    // A description names its cells itself; there is no image to cut.
+    if (layout) {
+        reportMessage("%s: --sheet needs Aseprite sheet data or a Tiled tileset\n", inputPath);
+        return false;
     }
     if (!readDescription(input, inputPath, sprite, 1 + lineFeeds))
         return false;

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <vector>
 
-bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath)
+bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath,
+                      const std::vector<std::string>& otherInputs)
 {
     std::vector<ReadFile> inputs;
     struct stat inputInfo {};
     if (fstat(fileno(input), &inputInfo) == 0)
         recordReadFile(inputs, inputPath, inputInfo);
+    for (const std::string& path : otherInputs)
+        if (stat(path.c_str(), &inputInfo) == 0)
+            recordReadFile(inputs, path, inputInfo);
     // The record is written in the host's byte order, its magic too.
     uint8_t magic[sizeof kSpriteMagic];
     std::memcpy(magic, &kSpriteMagic, sizeof magic);
@@ -19,11 +23,4 @@ bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath
     spriteFile.magicLength = sizeof magic;
     spriteFile.exactSize = kSpriteFileSize;
     return outputMayReplace(outputPath, spriteFile, inputs);
-}
-
-bool writeSpriteFile(OutputFile& output, const SpriteFile& sprite)
-{
-    const bool written = writeOutput(output, &sprite, sizeof sprite);
-    const bool closed = closeOutput(output);
-    return written && closed;
 }

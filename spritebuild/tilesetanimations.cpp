@@ -2,6 +2,7 @@
 
 #include "description.h"
 #include "diagnostics.h"
+#include "gridsheet.h"
 #include "linetext.h"
 #include "sheetcells.h"
 #include "tmxdocument.h"
@@ -9,7 +10,9 @@
 #include "wholenumber.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,11 +26,21 @@ struct AnimatedTile {
     std::vector<PlayedFrame> frames;
 };
 
+// A tile's own image in a collection of images.
+struct CollectionTile {
+    std::string image;
+    std::string trans;
+};
+
 struct TilesetSheet {
     int64_t tileWidth = 0;
     int64_t tileHeight = 0;
     int64_t tileCount = 0;
-    std::string image;
+    int64_t spacing = 0;
+    int64_t margin = 0;
+    std::string image;  // empty for a collection of images
+    std::string trans;  // the image's colour that stands for transparency, as given
+    std::unordered_map<int64_t, CollectionTile> collection;  // by tile id
 };
 
 const char* textOf(const char* attribute)
@@ -49,18 +62,27 @@ bool wholeAttribute(mxml_node_t* element, const char* name, int64_t low, int64_t
 }
 
 // Cells lie edge to edge in a sprite sheet: a spacing or margin other than
-// 0 moves every tile off the grid the game library cuts the sheet into.
-bool hasNoGaps(mxml_node_t* tileset, const char* inputName)
+// 0 moves every tile off the grid the game library cuts the sheet into,
+// unless the run lays the tiles out on a grid of its own.
+bool readGaps(mxml_node_t* tileset, const char* inputName, bool layingOut, TilesetSheet& sheet)
 {
     for (const char* name : {"spacing", "margin"}) {
         const char* text = attributeOf(tileset, name);
         int64_t value = 0;
-        if (text && !(parseWholeNumber(text, value) && value == 0)) {
-            reportMessage("%s: the tileset has a %s of \"%s\" pixels, but a sprite's cells lie edge to edge; "
-                          "set it to 0 in the tileset's properties in Tiled\n",
-                          inputName, name, escapedText(text).c_str());
+        if (!text)
+            continue;
+        const bool whole = parseWholeNumber(text, value);
+        if (layingOut && (!whole || value < 0 || value > INT32_MAX))
+            return reportMissing(inputName, std::string("the tileset's \"") + name + "\"", "a whole number");
+        if (!layingOut && !(whole && value == 0)) {
+            reportMessage(
+                "%s: the tileset has a %s of \"%s\" pixels, but a sprite's cells lie edge to edge; "
+                "set it to 0 in the tileset's properties in Tiled; or convert with --sheet FILE.png "
+                "to lay the frames out on a grid\n",
+                inputName, name, escapedText(text).c_str());
             return false;
         }
+        (name[0] == 's' ? sheet.spacing : sheet.margin) = value;
     }
     return true;
 }
@@ -73,24 +95,64 @@ mxml_node_t* childNamed(mxml_node_t* element, const char* name)
     return nullptr;
 }
 
-bool readSheet(mxml_node_t* tileset, const char* inputName, TilesetSheet& sheet)
+// The tiles along one side of the image, as the editor counts them: the
+// margin is taken once, at the top and left.
+int64_t tilesAlong(int64_t imageSide, int64_t tileSide, const TilesetSheet& sheet)
+{
+    const int64_t room = imageSide - sheet.margin + sheet.spacing;
+    return room <= 0 ? 0 : room / (tileSide + sheet.spacing);
+}
+
+// The tiles of a collection of images, each with its own image.
+bool readCollection(mxml_node_t* tileset, const char* inputName, TilesetSheet& sheet)
+{
+    for (mxml_node_t* tile = mxmlGetFirstChild(tileset); tile; tile = mxmlGetNextSibling(tile)) {
+        mxml_node_t* image = isElementNamed(tile, "tile") ? childNamed(tile, "image") : nullptr;
+        const char* source = image ? attributeOf(image, "source") : nullptr;
+        if (!source || !*source)
+            continue;
+        int64_t id = 0;
+        if (!wholeAttribute(tile, "id", 0, id))
+            return reportMissing(inputName, "the \"id\" of a tile with an image", "a whole number");
+        sheet.collection[id] = CollectionTile{source, textOf(attributeOf(image, "trans"))};
+    }
+    return true;
+}
+
+bool readSheet(mxml_node_t* tileset, const char* inputName, bool layingOut, TilesetSheet& sheet)
 {
     if (!wholeAttribute(tileset, "tilewidth", 1, sheet.tileWidth) || sheet.tileWidth > INT32_MAX)
         return reportMissing(inputName, "the tileset's \"tilewidth\"", "a whole number above 0");
     if (!wholeAttribute(tileset, "tileheight", 1, sheet.tileHeight) || sheet.tileHeight > INT32_MAX)
         return reportMissing(inputName, "the tileset's \"tileheight\"", "a whole number above 0");
-    if (!wholeAttribute(tileset, "tilecount", 0, sheet.tileCount))
+    const bool counted = attributeOf(tileset, "tilecount") != nullptr;
+    if (counted && !wholeAttribute(tileset, "tilecount", 0, sheet.tileCount))
         return reportMissing(inputName, "the tileset's \"tilecount\"", "a whole number");
-    if (!hasNoGaps(tileset, inputName))
+    if (!readGaps(tileset, inputName, layingOut, sheet))
         return false;
     mxml_node_t* image = childNamed(tileset, "image");
     const char* source = image ? attributeOf(image, "source") : nullptr;
     if (!source || !*source) {
-        reportMessage("%s: the tileset has no image of its own; base it on one tileset image in Tiled\n",
+        if (layingOut)
+            return readCollection(tileset, inputName, sheet);
+        reportMessage("%s: the tileset has no image of its own; base it on one tileset image in Tiled; or "
+                      "convert with --sheet FILE.png to lay the frames out on a grid\n",
                       inputName);
         return false;
     }
     sheet.image = source;
+    sheet.trans = textOf(attributeOf(image, "trans"));
+    if (counted)
+        return true;
+    // Older tilesets leave the count out; the editor counts the tiles that
+    // the image's size holds.
+    int64_t imageWidth = 0;
+    int64_t imageHeight = 0;
+    if (!wholeAttribute(image, "width", 0, imageWidth) || !wholeAttribute(image, "height", 0, imageHeight) ||
+        imageWidth > INT32_MAX || imageHeight > INT32_MAX)
+        return reportMissing(inputName, "the tileset's \"tilecount\"", "a whole number");
+    sheet.tileCount =
+        tilesAlong(imageWidth, sheet.tileWidth, sheet) * tilesAlong(imageHeight, sheet.tileHeight, sheet);
     return true;
 }
 
@@ -137,7 +199,17 @@ bool readFrame(mxml_node_t* frame, const TilesetSheet& sheet, const char* inputN
     }
     const char* tileid = textOf(attributeOf(frame, "tileid"));
     int64_t cell = 0;
-    if (!parseWholeNumber(tileid, cell) || cell < 0 || cell >= sheet.tileCount || cell > INT32_MAX) {
+    const bool isCollection = sheet.image.empty();
+    if (isCollection &&
+        !(parseWholeNumber(tileid, cell) && sheet.collection.count(cell) && cell <= INT32_MAX)) {
+        reportMessage(
+            "%s: frame %zu of tile %lld shows the tile \"%s\", which has no image in the collection; "
+            "choose another in Tiled's Tile Animation Editor\n",
+            inputName, index, id, escapedText(tileid).c_str());
+        return false;
+    }
+    if (!isCollection &&
+        (!parseWholeNumber(tileid, cell) || cell < 0 || cell >= sheet.tileCount || cell > INT32_MAX)) {
         reportMessage("%s: frame %zu of tile %lld shows the tile \"%s\", which is not on the tileset's image "
                       "(tiles 0 to %lld); choose another in Tiled's Tile Animation Editor\n",
                       inputName, index, id, escapedText(tileid).c_str(),
@@ -229,9 +301,110 @@ bool storeDirections(std::vector<AnimatedTile>& tiles, const char* inputName, Sp
     return true;
 }
 
+// The colour of a "trans" attribute, six hexadecimal digits after an
+// optional "#".
+bool parseColour(const std::string& text, uint32_t& rgb)
+{
+    const size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
+    if (text.size() != start + 6)
+        return false;
+    rgb = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        rgb = rgb << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+// Loads an image the tileset names, its "trans" colour made transparent.
+bool loadTileImage(SheetSources& sources, const char* inputName, const std::string& name,
+                   const std::string& trans, size_t& index)
+{
+    uint32_t rgb = 0;
+    if (!trans.empty() && !parseColour(trans, rgb)) {
+        reportMessage("%s: the image %s has the \"trans\" colour \"%s\", which is no RRGGBB colour; choose "
+                      "the transparent colour again in Tiled\n",
+                      inputName, escapedText(name).c_str(), escapedText(trans).c_str());
+        return false;
+    }
+    const size_t loaded = sources.images.size();
+    if (!loadSheetImage(sources, inputName, besideInput(inputName, name), index))
+        return false;
+    if (!trans.empty() && index == loaded)
+        clearColour(sources.images[index].pixels, rgb);
+    return true;
+}
+
+// Where a tile's pixels lie: its place on the tileset image, cut with the
+// margin (top and left) and spacing, or the whole image of a collection's
+// tile, which stands at the bottom left of its cell as the editor draws it.
+bool tileSource(const TilesetSheet& sheet, int64_t id, const char* inputName, SheetSources& sources,
+                FrameSource& source)
+{
+    if (sheet.image.empty()) {
+        const CollectionTile& tile = sheet.collection.at(id);
+        if (!loadTileImage(sources, inputName, tile.image, tile.trans, source.image))
+            return false;
+        const RgbaImage& pixels = sources.images[source.image].pixels;
+        source.w = source.frameWidth = pixels.width;
+        source.h = source.frameHeight = pixels.height;
+        source.alignBottom = true;
+        return true;
+    }
+    if (!loadTileImage(sources, inputName, sheet.image, sheet.trans, source.image))
+        return false;
+    const RgbaImage& pixels = sources.images[source.image].pixels;
+    const int64_t columns = tilesAlong(pixels.width, sheet.tileWidth, sheet);
+    const int64_t rows = tilesAlong(pixels.height, sheet.tileHeight, sheet);
+    const int64_t tiles = columns * rows;
+    if (id >= tiles) {
+        reportMessage("%s: tile %lld is not on the %ux%u image %s, which holds %lld tiles; save the tileset "
+                      "again in Tiled\n",
+                      inputName, static_cast<long long>(id), pixels.width, pixels.height,
+                      sources.images[source.image].path.c_str(), static_cast<long long>(tiles));
+        return false;
+    }
+    source.x = sheet.margin + id % columns * (sheet.tileWidth + sheet.spacing);
+    source.y = sheet.margin + id / columns * (sheet.tileHeight + sheet.spacing);
+    source.w = source.frameWidth = sheet.tileWidth;
+    source.h = source.frameHeight = sheet.tileHeight;
+    return true;
+}
+
+// Points every played frame, which holds its tile id, at the source of its
+// tile instead, one source per tile.
+bool tileSources(const TilesetSheet& sheet, const char* inputName, SpriteFile& sprite, SheetSources& sources)
+{
+    std::unordered_map<int32_t, int32_t> sourceOf;
+    for (SpriteDirection& direction : sprite.directions) {
+        for (uint32_t k = 0; k < direction.frameCount; ++k) {
+            SpriteFrame& frame = direction.frames[k];
+            const auto found = sourceOf.find(frame.value2);
+            if (found != sourceOf.end()) {
+                frame.value2 = found->second;
+                continue;
+            }
+            FrameSource source;
+            if (!tileSource(sheet, frame.value2, inputName, sources, source))
+                return false;
+            const int32_t index = static_cast<int32_t>(sources.frames.size());
+            sources.frames.push_back(source);
+            sourceOf[frame.value2] = index;
+            frame.value2 = index;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool readTilesetAnimations(mxml_node_t* root, const char* inputName, SpriteFile& sprite)
+bool readTilesetAnimations(mxml_node_t* root, const char* inputName, SpriteFile& sprite, SheetSources* layout)
 {
     fillDefaults(sprite);
     mxml_node_t* tileset = findTopLevelElement(root, "tileset");
@@ -244,8 +417,12 @@ bool readTilesetAnimations(mxml_node_t* root, const char* inputName, SpriteFile&
     }
     TilesetSheet sheet;
     std::vector<AnimatedTile> tiles;
-    if (!readSheet(tileset, inputName, sheet) || !readAnimatedTiles(tileset, sheet, inputName, tiles) ||
-        !storeDirections(tiles, inputName, sprite) || !storeSheetName(sprite, inputName, sheet.image))
+    if (!readSheet(tileset, inputName, layout != nullptr, sheet) ||
+        !readAnimatedTiles(tileset, sheet, inputName, tiles) || !storeDirections(tiles, inputName, sprite))
+        return false;
+    if (layout)
+        return tileSources(sheet, inputName, sprite, *layout);
+    if (!storeSheetName(sprite, inputName, sheet.image))
         return false;
     sprite.param1 = static_cast<int32_t>(sheet.tileWidth);
     sprite.param2 = static_cast<int32_t>(sheet.tileHeight);

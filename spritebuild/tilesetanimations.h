@@ -5,6 +5,7 @@
 // tile claims. The cells are the tiles of the tileset's one image.
 #pragma once
 
+#include "gridsheet.h"
 #include "spriteformat.h"
 
 #include <mxml.h>
@@ -12,4 +13,10 @@
 // Fills sprite from its defaults and the animations of the tileset in the
 // loaded document root. False, after one message naming inputName, when
 // the document is not a tileset or its animations do not fit the record.
-bool readTilesetAnimations(mxml_node_t* root, const char* inputName, SpriteFile& sprite);
+// With layout, the tiles may lie apart on the image (spacing and margin)
+// or each on an image of its own (a collection): layout gets the images,
+// read from inputName's folder, and where each played tile lies, and the
+// frames' cells index layout's frames; the name and the cell size are left
+// to the grid.
+bool readTilesetAnimations(mxml_node_t* root, const char* inputName, SpriteFile& sprite,
+                           SheetSources* layout = nullptr);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Time spritebuild takes for descriptions of growing size, mostly comment
-# lines and re-written frames, to show that the read is linear.
+# lines and re-written frames, to show that the read is linear; then a
+# --sheet run against its floor (sheet.py).
 # Argument: the bin directory.
 set -euo pipefail
 bin=$1
@@ -23,3 +24,4 @@ PY
   ms=$(((end - start) / 1000000))
   echo "spritebuild: ${megabytes} MB description in ${ms} ms"
 done
+python3 "$(dirname "$0")/sheet.py" "$bin"

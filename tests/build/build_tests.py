@@ -177,7 +177,8 @@ class GamePackage(RebuildCase):
     """examples/game against an installed tree, with Ninja and with make."""
 
     OUTPUTS = ["assets/village.wmap", "assets/harbor.wmap", "assets/castle.wmap",
-               "assets/sections.table", "assets/assets.pak", "assets/hero.spr"]
+               "assets/sections.table", "assets/assets.pak", "assets/hero.spr",
+               "assets/trimmed/hero.spr", "assets/trimmed/hero.png"]
 
     @classmethod
     def setUpClass(cls):
@@ -205,12 +206,16 @@ class GamePackage(RebuildCase):
             (os.path.join(examples, "kvpack", "sections", "items.txt"), ["assets/sections.table"]),
             (os.path.join(examples, "dirpack", "assets", "intro.txt"), ["assets/assets.pak"]),
             (os.path.join(examples, "spritebuild", "hero.txt"), ["assets/hero.spr"]),
+            # The sheet image is read, and the grid sheet written with the
+            # sprite file.
+            (os.path.join(examples, "spritebuild", "hero-trimmed.png"),
+             ["assets/trimmed/hero.spr", "assets/trimmed/hero.png"]),
             (os.path.join(examples, "mapbake", "village.tmx"), ["assets/village.wmap"]),
         ]
         self.check_rebuilds(game, lambda: run(["cmake", "--build", game]), self.OUTPUTS, cases)
         # Every output is well formed (wimbel-inspect exits 0).
         run([os.path.join(self.prefix, "bin", "wimbel-inspect")] +
-            [os.path.join(game, name) for name in self.OUTPUTS])
+            [os.path.join(game, name) for name in self.OUTPUTS if not name.endswith(".png")])
 
     def test_ninja(self):
         self.build_game("Ninja")

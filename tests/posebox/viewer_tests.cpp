@@ -153,7 +153,9 @@ TEST_F(PoseboxViewer, NothingIsPresentedWhileNothingChanges)
 
 // Sprites that spritebuild makes from the editors' forms play as their
 // editors animate them: Aseprite sheet data with a ping-pong tag and a
-// tileset whose animated tile claims direction 1, both on the test sheet.
+// tileset whose animated tile claims direction 1, both on the test sheet,
+// and the same animation exported trimmed and packed, laid out on a grid
+// sheet of its own with --sheet, which posebox finds beside the sprite.
 TEST(PoseboxEditorForms, SpritesBuiltFromAsepriteDataAndATilesetPlayTheirFirstFrames)
 {
     const std::string aseprite =
@@ -174,26 +176,49 @@ TEST(PoseboxEditorForms, SpritesBuiltFromAsepriteDataAndATilesetPlayTheirFirstFr
         "  </properties>\n  <animation>\n   <frame tileid=\"3\" duration=\"40\"/>\n"
         "   <frame tileid=\"2\" duration=\"60\"/>\n  </animation>\n </tile>\n"
         "</tileset>\n";
+    // Frame 0 trimmed to the 2 x 2 middle of cell 1, frame 2 rotated.
+    const std::string packed =
+        "{ \"frames\": [\n"
+        "  { \"filename\": \"s 0\", \"frame\": { \"x\": 5, \"y\": 1, \"w\": 2, \"h\": 2 }, \"trimmed\": true,\n"
+        "    \"spriteSourceSize\": { \"x\": 1, \"y\": 1, \"w\": 2, \"h\": 2 }, \"sourceSize\": { \"w\": 4, \"h\": 4 },\n"
+        "    \"duration\": 100 },\n"
+        "  { \"filename\": \"s 1\", \"frame\": { \"x\": 8, \"y\": 4, \"w\": 4, \"h\": 4 }, \"duration\": 50 },\n"
+        "  { \"filename\": \"s 2\", \"frame\": { \"x\": 0, \"y\": 0, \"w\": 4, \"h\": 4 }, \"rotated\": true,\n"
+        "    \"duration\": 30 }\n"
+        " ],\n"
+        " \"meta\": { \"image\": \"sheet.png\", \"size\": { \"w\": 12, \"h\": 8 },\n"
+        "  \"frameTags\": [ { \"name\": \"bob\", \"from\": 0, \"to\": 2, \"direction\": \"pingpong\" } ] }\n"
+        "}\n";
+    const std::string bob = "1000 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n"
+                            "1100 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
+                            "1150 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 0\n"
+                            "1180 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
+                            "1230 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n";
     const struct {
         const char* input;
         std::string text;
         const char* direction;
         std::string expected;
+        bool sheet;  // built with --sheet grid.png
     } cases[] = {
         // Cells 1, 5 (half transparent: no cell at its centre), 0, then 5
         // again on the way back, and round to 1.
-        {"s.json", aseprite, "0",
-         "1000 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n"
+        {"s.json", aseprite, "0", bob, false},
+        // The trimmed frame shows its 2 x 2 pixels in the middle of its cell.
+        {"packed.json", packed, "0",
+         "1000 test.spr - direction 0 of 1 - 4 frames | 200,120 240x240 cell 1\n"
          "1100 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
          "1150 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 0\n"
          "1180 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell -1\n"
-         "1230 test.spr - direction 0 of 1 - 4 frames | 80,0 480x480 cell 1\n"},
+         "1230 test.spr - direction 0 of 1 - 4 frames | 200,120 240x240 cell 1\n",
+         true},
         {"s.tsx", tileset, "1",
          "1000 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"
          "1040 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 2\n"
          "1100 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"
          "1140 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 2\n"
-         "1200 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n"},
+         "1200 test.spr - direction 1 of 1 - 2 frames | 80,0 480x480 cell 3\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -201,8 +226,10 @@ TEST(PoseboxEditorForms, SpritesBuiltFromAsepriteDataAndATilesetPlayTheirFirstFr
         std::string problem;
         ASSERT_TRUE(writeSheet(dir.file("sheet.png"), problem)) << problem;
         writeText(dir.file(c.input), c.text);
-        const RunResult build =
-            runProgram(programPath("spritebuild"), {dir.file(c.input), dir.file("test.spr")});
+        std::vector<std::string> args = {dir.file(c.input), dir.file("test.spr")};
+        if (c.sheet)
+            args.insert(args.begin(), {"--sheet", dir.file("grid.png")});
+        const RunResult build = runProgram(programPath("spritebuild"), args);
         ASSERT_EQ(build.status, 0) << build.err;
         EXPECT_EQ(play(dir, c.direction, "1235 key escape\n"), c.expected);
     }

@@ -232,12 +232,15 @@ TEST(SpritebuildAseprite, RefusalsNameTheInputAndTheFixInTheEditor)
         frames[static_cast<size_t>(index)] = frame;
         return frames;
     };
+    const std::string orSheet = "; or convert with --sheet FILE.png to lay the frames out on a grid";
     const std::string offGrid =
         "is not a cell of the 24x32 grid on the 96x128 sheet; export it without padding and "
-        "in a layout other than \"Packed\" in Aseprite";
+        "in a layout other than \"Packed\" in Aseprite" +
+        orSheet;
     const std::string otherSize =
         "not 24x32 as the first frame; export the sheet without \"Trim\" and in a layout "
-        "other than \"Packed\" in Aseprite";
+        "other than \"Packed\" in Aseprite" +
+        orSheet;
     const std::string duration = " ms, outside 1 to 2147483647; set its duration in Aseprite";
     const std::vector<Refusal> cases = {
         {"33 tags", sheet(columnFrames(1), tags33),
@@ -259,10 +262,10 @@ TEST(SpritebuildAseprite, RefusalsNameTheInputAndTheFixInTheEditor)
          "frame 2 is 16x32, " + otherSize},
         {"trimmed",
          sheet(withFrame(1, {24, 0, 24, 32, "100", "    \"rotated\": false,\n    \"trimmed\": true,\n"}), {}),
-         "frame 1 is trimmed; export the sheet without \"Trim\" in Aseprite"},
+         "frame 1 is trimmed; export the sheet without \"Trim\" in Aseprite" + orSheet},
         {"rotated",
          sheet(withFrame(1, {24, 0, 24, 32, "100", "    \"rotated\": true,\n    \"trimmed\": false,\n"}), {}),
-         "frame 1 is rotated; export the sheet without \"Rotate\" in Aseprite"},
+         "frame 1 is rotated; export the sheet without \"Rotate\" in Aseprite" + orSheet},
         {"duration 0", sheet(withFrame(1, {24, 0, 24, 32, "0", ""}), {}),
          "frame 1 has a duration of 0" + duration},
         {"negative duration", sheet(withFrame(1, {24, 0, 24, 32, "-40", ""}), {}),
@@ -480,8 +483,10 @@ TEST(SpritebuildTileset, RefusalsNameTheInputAndTheFixInTheEditor)
         "which is not on the tileset's image (tiles 0 to 15); choose another in Tiled's "
         "Tile Animation Editor";
     const std::string duration = " ms, outside 1 to 2147483647; set it in Tiled's Tile Animation Editor";
+    const std::string orSheet = "; or convert with --sheet FILE.png to lay the frames out on a grid";
     const std::string edge = " pixels, but a sprite's cells lie edge to edge; set it to 0 in the tileset's "
-                             "properties in Tiled";
+                             "properties in Tiled" +
+                             orSheet;
     const std::vector<Refusal> cases = {
         {"33 animated tiles", tileset(tiles33),
          "33 tiles have an animation, more than the 32 directions of a sprite; remove animations in Tiled"},
@@ -518,7 +523,7 @@ TEST(SpritebuildTileset, RefusalsNameTheInputAndTheFixInTheEditor)
          tileset(" <tile id=\"0\">\n  <image width=\"24\" height=\"32\" source=\"a.png\"/>\n  <animation>\n"
                  "   <frame tileid=\"0\" duration=\"100\"/>\n  </animation>\n </tile>\n",
                  "", ""),
-         "the tileset has no image of its own; base it on one tileset image in Tiled"},
+         "the tileset has no image of its own; base it on one tileset image in Tiled" + orSheet},
         {"no animation", tileset(" <tile id=\"0\"/>\n"),
          "no tile has an animation; animate a tile in Tiled's Tile Animation Editor"},
         {"a sheet name of 32 bytes",
