@@ -11,8 +11,10 @@
 // length: the layer options from its two lowest bits, --strict from the
 // next one (a strict conversion that warned must fail and leave the
 // previous output as it was), --project, with a project of custom types
-// whose classes fill in members, from the fourth, and --details from the
-// fifth. The document is read through a file, as mapbake reads it: while
+// whose classes fill in members, from the fourth, --details from the
+// fifth and --turned-tiles from the sixth: the folder also holds tiles.png,
+// a tileset image of 2 x 2 tiles of 4 x 4 pixels, which a map can name, and
+// every image a run writes must decode. The document is read through a file, as mapbake reads it: while
 // walked from a file descriptor, and as a tree from a stream over the
 // input's bytes.
 #include <cstdint>
@@ -28,6 +30,7 @@
 
 #include "convert.h"
 #include "inputs.h"
+#include "pngimage.h"
 #include "mapfilereader.h"
 #include "mapstream.h"
 #include "projecttypes.h"
@@ -80,6 +83,19 @@ std::string inputPath()
         writeFile(folder + "/chest.tx", kChestTemplate);
         writeFile(folder + "/templates/sign.tx", kSignTemplate);
         writeFile(folder + "/types.tiled-project", kProject);
+        RgbaImage tiles;
+        std::vector<uint8_t> png;
+        std::string why;
+        if (!makeRgbaImage(tiles, 8, 8))
+            std::abort();
+        for (size_t i = 0; i < tiles.pixels.size(); ++i)
+            tiles.pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+        if (!encodePng(tiles, "fuzz", png, why))
+            std::abort();
+        if (FILE* file = std::fopen((folder + "/tiles.png").c_str(), "wb")) {
+            std::fwrite(png.data(), 1, png.size(), file);
+            std::fclose(file);
+        }
         return folder + "/fuzz.tmx";
     }();
     return path;
@@ -121,9 +137,10 @@ int inputFile(const uint8_t* data, size_t size)
     return open(path.c_str(), O_RDONLY);
 }
 
+// Beside the map, so that turned images land in the map's folder.
 std::string outputPath()
 {
-    static const std::string path = scratchFile("mapbake-fuzz");
+    static const std::string path = inputPath().substr(0, inputPath().rfind('/')) + "/fuzz.wmap";
     return path;
 }
 
@@ -170,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.strict = (size & 4) != 0;
     options.project = (size & 8) != 0 ? projectTypes() : nullptr;
     options.details = (size & 16) != 0;
-    options.tilesetNames = options.tilesetNames || options.details;
+    options.turnedTiles = (size & 32) != 0;
+    options.tilesetNames = options.tilesetNames || options.details || options.turnedTiles;
     ConverterState streamed;
     streamed.options = options;
     const int fd = inputFile(data, size);
@@ -204,6 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     } else if (converted) {
         expectWellFormedMap(out);
+        for (const std::string& image : streamed.imagesWritten) {
+            RgbaImage decoded;
+            std::string why;
+            if (!readPngFile(image.c_str(), decoded, why))
+                std::abort();
+        }
     }
     return 0;
 }

@@ -630,6 +630,34 @@ TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
     EXPECT_EQ(filesBelow(dir.path), before);
 }
 
+// An image that cannot be written in full fails the run: the map file is
+// not replaced either, and no temporary file is left.
+TEST(MapbakeTurnedTiles, FailedImageWriteLeavesEveryFileAsItWas)
+{
+    TempDir dir;
+    // Pixels that barely compress, so the image is far larger than the map
+    // file and the limit below.
+    RawPng noise = variedImage(64, 64);
+    uint32_t state = 2463534242u;
+    for (uint32_t& sample : noise.samples) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        sample = state % 256;
+    }
+    writeBytes(dir.file("walls.png"), buildPng(noise));
+    writeText(dir.file("map.tmx"), wallMap(dir));
+    writeBytes(dir.file("out.wmap"), {});
+    const auto before = filesBelow(dir.path);
+    RunOptions limited;
+    limited.workingDirectory = dir.path;
+    limited.fileSizeLimit = 4096;
+    const RunResult r = mapbake({"--turned-tiles", "map.tmx", "out.wmap"}, limited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Unable to write out-turned-0.png\n") << r.err;
+    EXPECT_EQ(filesBelow(dir.path), before);
+}
+
 // A rerun that turns a tileset's tiles no longer removes the image an
 // earlier run wrote for it, and only that: an image of the same form of
 // name that mapbake did not write stays, and a run without the option
