@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "chunkreader.h"
 #include "diagnostics.h"
@@ -130,6 +131,28 @@ void turnCells(ConverterState& state, const char* what, int32_t tilesetIndex, st
     turnLayerCells(state, tilesetIndex, tiles, flagged, unturned);
     for (const UnturnedCells& cells : unturned)
         warnOfFlags(state, what, FlippedTiles{cells.count, cells.first}, width, runs, cells.reason.c_str());
+}
+
+// With --turned-tiles: the flagged cells of a layer with, in cell order,
+// each unflagged cell that shows a tileset's first tile, since a map file
+// stores that tile as 0 like an empty cell. tiles are the layer's ids with
+// their flags cleared, before they are made local.
+std::vector<FlaggedCell> withFirstTileCells(const ConverterState& state, const std::vector<uint32_t>& tiles,
+                                            std::vector<FlaggedCell> flagged)
+{
+    std::vector<uint32_t> firstGids;
+    for (const TilesetRecord& tileset : state.tilesets)
+        firstGids.push_back(static_cast<uint32_t>(tileset.firstGid));
+    std::sort(firstGids.begin(), firstGids.end());
+    std::vector<FlaggedCell> cells;
+    size_t next = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (next < flagged.size() && flagged[next].index == i)
+            cells.push_back(flagged[next++]);
+        else if (tiles[i] != 0 && std::binary_search(firstGids.begin(), firstGids.end(), tiles[i]))
+            cells.push_back(FlaggedCell{i, tiles[i]});
+    }
+    return cells;
 }
 
 // ORs a collision layer's values, shifted into the upper 16 bits, into the
@@ -390,6 +413,8 @@ bool readLayer(ConverterState& state, mxml_node_t* layerElement)
     const bool turning = state.options.turnedTiles && !collision;
     std::vector<FlaggedCell> flagged;
     const FlippedTiles flipped = clearTileFlags(tiles, turning ? &flagged : nullptr);
+    if (turning)
+        flagged = withFirstTileCells(state, tiles, std::move(flagged));
     // A layer that may be split keeps its ids as they stand in the map.
     std::vector<uint32_t> global;
     if (state.options.splitMixedLayers && !collision)

@@ -375,8 +375,14 @@ void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uin
         if ((cell.word & ~kTileFlagBits) == 0)
             continue;  // an empty cell shows nothing to turn
         const uint32_t flags = drawnFlags(state, cell.word);
-        if (flags == 0)
+        if (flags == 0) {
+            // Unturned: only the first tile, stored as 0, needs a form.
+            uint32_t formId = 0;
+            if (tilesetIndex >= 0 && tiles[cell.index] == 0 &&
+                !formOf(state, state.tilesets[static_cast<size_t>(tilesetIndex)], 0, 0, formId))
+                tiles[cell.index] = formId;
             continue;
+        }
         const char* problem = tilesetIndex < 0 ? kNoTileset : flagsProblem(state, flags);
         uint32_t formId = 0;
         if (!problem) {

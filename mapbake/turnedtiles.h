@@ -11,6 +11,11 @@
 // the first id whose grid row lies wholly below the original image, so no
 // form touches a pixel of it; a collection of images gets one image per
 // form instead, its ids following its tile count.
+//
+// A map file stores a tileset's first tile as 0, which also means an empty
+// cell, so a cell that shows it unturned gets a form too: the first tile
+// copied unchanged, numbered with the turned forms. A game then draws every
+// cell that is not 0.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +26,9 @@
 
 #include "mapmodel.h"
 
-// A cell whose tile word carried flag bits: its place among the layer's
-// cells and the word as the map gives it.
+// A cell that may need a form: one whose tile word carried flag bits, or
+// one that shows a tileset's first tile; its place among the layer's cells
+// and the word as the map gives it.
 struct FlaggedCell {
     size_t index = 0;
     uint32_t word = 0;
@@ -41,7 +47,10 @@ struct UnturnedCells {
 // the others keep their own tile (the flags are cleared already) and are
 // counted in unturned by reason, in the order the reasons are first met.
 // An empty cell, and on a map that is not hexagonal the 120-degree flag,
-// which the editor does not draw there, need no form.
+// which the editor does not draw there, need no form. A cell showing the
+// tileset's first tile unturned takes that tile's own form where it can be
+// baked and otherwise stays 0 without a warning, as it is stored without
+// --turned-tiles.
 void turnLayerCells(ConverterState& state, int32_t tilesetIndex, std::vector<uint32_t>& tiles,
                     const std::vector<FlaggedCell>& flagged, std::vector<UnturnedCells>& unturned);
 

@@ -505,9 +505,10 @@ class Exports(EditorCase):
         self.assertEqual([o["SHAPE"] for o in objects],
                          ["rectangle", "ellipse", "point", "polygon", "text", "tile", "tile"])
         # The editor gives a tile object without a saved size its tile's;
-        # the mirrored tile 2 shows its form, the first id below the image.
+        # the mirrored tile 2 shows its form, numbered after the layers'
+        # only form (the first tile's, at the first id below the image).
         self.assertEqual((objects[5]["WIDTH"], objects[5]["HEIGHT"], objects[5]["TILE"]),
-                         ("16", "16", "8"))
+                         ("16", "16", "9"))
         self.assertNotIn("FLIP", objects[5])
         self.assertEqual(objects[0]["X"], "100.5")
 

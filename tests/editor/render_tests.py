@@ -5,11 +5,13 @@ editor extension's wimbel-whole format converts it, drawn, and compared
 pixel for pixel with what tmxrasterizer --no-smoothing draws of the same
 map, allowing 2 in a channel for blending that rounds otherwise.
 
-The editor draws two things the picture of a map file cannot show, so its
-copy of each map leaves them out: objects that are not tiles (shapes and
-text, which the render does not draw), collision layers, which become the
-upper bits of the cells below them, and a tileset's first tile in a tile
-layer, which the map file stores as 0 like an empty cell.
+The editor draws things the picture of a map file cannot show, so its copy
+of each map leaves them out: objects that are not tiles (shapes and text,
+which the render does not draw) and collision layers, which become the
+upper bits of the cells below them. A map converted without --turned-tiles
+stores a tileset's first tile as 0 like an empty cell, so there the copy
+takes it out of the tile layers too; --turned-tiles gives it an id of its
+own.
 
 Without tmxrasterizer the tests report themselves skipped (exit status 77,
 which CTest counts as skipped)."""
@@ -38,7 +40,6 @@ FLAGS = 0xF0000000
 KNOWN_GAPS = {
     # A collection tile with an id beyond the tileset's tile count gets no
     # list, so its image is not named.
-    "editor/collection.tmx": "differ",
     "editor/mixed-tilesets.tmx": "differ",
     # Tile objects of a tileset that no tile layer uses: nothing names the
     # tileset's image.
@@ -115,11 +116,12 @@ def cells_of(data, block):
     return list(struct.unpack("<%dI" % (len(raw) // 4), raw))
 
 
-def editor_copy(source, target):
+def editor_copy(source, target, keep_first_tiles):
     """Writes the map as the render can show it: without objects that are
-    not tiles and with each tileset's first tile taken out of the tile
-    layers where it stands unturned (a turned one gets an id of its own).
-    False when a layer's encoding cannot be rewritten here."""
+    not tiles and collision layers, and unless keep_first_tiles with each
+    tileset's first tile taken out of the tile layers where it stands
+    unturned (a turned one gets an id of its own). False when a layer's
+    encoding cannot be rewritten here."""
     tree = ElementTree.parse(source)
     root = tree.getroot()
     first_ids = {int(tileset.get("firstgid")) for tileset in root.iter("tileset") if tileset.get("firstgid")}
@@ -132,7 +134,7 @@ def editor_copy(source, target):
         for layer in list(parent.findall("layer")):
             if layer.get("name") == "collision":
                 parent.remove(layer)
-    for layer in root.iter("layer"):
+    for layer in [] if keep_first_tiles else root.iter("layer"):
         data = layer.find("data")
         if data is None:
             continue
@@ -213,7 +215,7 @@ class Pictures(unittest.TestCase):
             print(drawn.stderr, end="")
             return "refused"
         editors = os.path.join(copy, name + "-editor.tmx")
-        if not editor_copy(source, editors):
+        if not editor_copy(source, editors, "--turned-tiles" in options):
             self.skipTest("a layer in zstd, and no zstd program to rewrite it")
         rasterized = run(RASTERIZER, "--no-smoothing", editors, name + "-editor.png", cwd=copy)
         self.assertEqual(rasterized.returncode, 0, rasterized.stderr)

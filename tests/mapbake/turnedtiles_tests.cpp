@@ -481,7 +481,7 @@ TEST(MapbakeTurnedTiles, MixedLayersTurnOnlyWhenSplit)
 
     const Converted split = convertTurned(dir, document, {"--split-mixed-layers"});
     ASSERT_EQ(split.map.layers.size(), 2u);
-    EXPECT_EQ(split.map.layers[0].tiles, (std::vector<uint32_t>{4, 0, 0, 0}));
+    EXPECT_EQ(split.map.layers[0].tiles, (std::vector<uint32_t>{4, 0, 0, 5}));
     EXPECT_EQ(split.map.layers[1].tiles, (std::vector<uint32_t>{0, 4, 4, 0}));
     EXPECT_EQ(mapPropertyList(split.map, split.map.layers[1].propertiesRef),
               (MapPropertyList{{"NAME", "wall"}, {"TILESET", "trees"}, {"IMAGE", "out-turned-1.png"}}));
@@ -501,12 +501,12 @@ TEST(MapbakeTurnedTiles, LayersShareTheirTilesetsForms)
     TempDir dir;
     writeBytes(dir.file("walls.png"), buildPng(variedImage(grid.width(), grid.height())));
     const Converted c = convertTurned(dir, mapDocument(tilesetElement(grid, "walls.png") +
-                                                       layerElement("floor", 3, 1, {1, 2, 3}) +
+                                                       layerElement("floor", 3, 1, {2, 3, 4}) +
                                                        layerElement("wall", 3, 1, {2 | kV, 3 | kH, 2 | kV}) +
                                                        layerElement("collision", 3, 1, {1 | kH, 0, 0}) +
                                                        layerElement("roof", 3, 1, {3 | kH, 4 | kD, 2 | kV})));
     ASSERT_EQ(c.map.layers.size(), 3u);
-    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(c.map.layers[1].tiles, (std::vector<uint32_t>{4, 5, 4}));
     EXPECT_EQ(c.map.layers[2].tiles, (std::vector<uint32_t>{5, 6, 4}));
     for (const MapLayer& layer : c.map.layers) {
@@ -520,6 +520,73 @@ TEST(MapbakeTurnedTiles, LayersShareTheirTilesetsForms)
         "it is stored unflipped (at column 0, row 0)\n");
     // Two rows of forms below the two of the image.
     EXPECT_EQ(unpackWritten(dir.file("out-turned-0.png")).height, 16u);
+}
+
+// A map file stores a tileset's first tile as 0, like an empty cell, so an
+// unturned first tile becomes a form of its own: its pixels unchanged,
+// numbered with the turned forms in the order first met and sharing tile
+// 0's list. A turned first tile is a turned form; a folded collision
+// layer's first tiles still add nothing, and empty cells stay 0.
+TEST(MapbakeTurnedTiles, FirstTileBecomesAFormOfItsOwn)
+{
+    const Grid grid;
+    TempDir dir;
+    const RawPng source = variedImage(grid.width(), grid.height());
+    writeBytes(dir.file("walls.png"), buildPng(source));
+    std::string tileset = tilesetElement(grid, "walls.png");
+    tileset.insert(
+        tileset.find("</tileset>"),
+        "<tile id=\"0\"><properties><property name=\"kind\" value=\"grass\"/></properties></tile>");
+    const std::string document = mapDocument(tileset + layerElement("ground", 4, 1, {1, 2 | kH, 1 | kV, 1}) +
+                                             layerElement("collision", 4, 1, {1, 0, 2, 1}) +
+                                             layerElement("top", 4, 1, {0, 1, 0, 2 | kH}));
+    const Converted c = convertTurned(dir, document);
+    EXPECT_EQ(warningsOf(c.run.err), "");
+    ASSERT_EQ(c.map.layers.size(), 2u);
+    // Forms: 4 tile 0 as it is, 5 tile 1 mirrored, 6 tile 0 upside down.
+    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{4, 5, 6 | 1u << 16, 4}));
+    EXPECT_EQ(c.map.layers[1].tiles, (std::vector<uint32_t>{0, 4, 0, 5}));
+    for (const MapLayer& layer : c.map.layers) {
+        SCOPED_TRACE(mapPropertyList(c.map, layer.propertiesRef)[0].second);
+        ASSERT_EQ(layer.tileCount, 7u);
+        EXPECT_EQ(layer.tileProperties[4], layer.tileProperties[0]);
+        EXPECT_EQ(layer.tileProperties[5], layer.tileProperties[1]);
+        EXPECT_EQ(layer.tileProperties[6], layer.tileProperties[0]);
+        EXPECT_EQ(mapPropertyList(c.map, layer.tileProperties[4]), (MapPropertyList{{"kind", "grass"}}));
+        EXPECT_EQ(mapPropertyList(c.map, layer.propertiesRef)[2],
+                  (std::pair<std::string, std::string>{"IMAGE", "out-turned-0.png"}));
+    }
+    const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
+    const Bytes original = expectedRgba(source);
+    ASSERT_EQ(baked.height, 16u);
+    for (uint32_t id = 0; id < 4; ++id)
+        EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, id), gridTile(original, grid.width(), grid, id));
+    EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 4), gridTile(original, grid.width(), grid, 0));
+    EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 5),
+              turned(gridTile(original, grid.width(), grid, 1), kH));
+    EXPECT_EQ(gridTile(baked.pixels, baked.width, grid, 6),
+              turned(gridTile(original, grid.width(), grid, 0), kV));
+
+    // Without --turned-tiles the first tile is stored as 0.
+    writeText(dir.file("map.tmx"), document);
+    RunOptions inDir;
+    inDir.workingDirectory = dir.path;
+    ASSERT_EQ(mapbake({"map.tmx", "plain.wmap"}, inDir).status, 0);
+    const DecodedMap plain = expectWellFormed(readBytes(dir.file("plain.wmap")), decodeMapFile);
+    EXPECT_EQ(plain.layers[1].tiles, (std::vector<uint32_t>{0, 0, 0, 1}));
+
+    // An image that cannot be baked leaves the first tile 0, and only the
+    // turned tiles are warned of.
+    TempDir other;
+    writeBytes(other.file("walls.bmp"), toBytes("BM not a PNG"));
+    const Converted unbaked = convertTurned(
+        other, mapDocument(tilesetElement(grid, "walls.bmp") + layerElement("ground", 3, 1, {1, 2 | kH, 1})));
+    EXPECT_EQ(unbaked.map.layers[0].tiles, (std::vector<uint32_t>{0, 1, 0}));
+    EXPECT_EQ(
+        warningsOf(unbaked.run.err),
+        "map.tmx: warning: layer \"ground\": 1 tile is flipped or rotated; a map file cannot hold that, so "
+        "it is stored unflipped (at column 1, row 0): only PNG images can be turned\n");
+    EXPECT_FALSE(pathExists(other.file("out-turned-0.png")));
 }
 
 // The map of a tileset walls.png (written into dir) whose layer turns tile 1
@@ -786,6 +853,17 @@ TEST(MapbakeTurnedTiles, CollectionFormsGetAnImageEach)
               (MapPropertyList{{"IMAGE", "out-turned-0-2.png"}}));
     EXPECT_EQ(mapPropertyList(detailed.map, layer.tileProperties[3]),
               (MapPropertyList{{"IMAGE", "out-turned-0-3.png"}, {"kind", "box"}}));
+
+    // The first tile met unturned gets an image of its own too, a copy of
+    // its tile's image.
+    const Converted first0 =
+        convertTurned(dir, mapDocument(tileset + layerElement("props", 3, 1, {1, 1 | kH, 2})), {"--details"});
+    EXPECT_EQ(first0.map.layers[0].tiles, (std::vector<uint32_t>{2, 3, 1}));
+    EXPECT_EQ(mapPropertyList(first0.map, first0.map.layers[0].tileProperties[2]),
+              (MapPropertyList{{"IMAGE", "out-turned-0-2.png"}}));
+    const UnpackedPng copy = unpackWritten(dir.file("out-turned-0-2.png"));
+    EXPECT_EQ(cut(copy.pixels, copy.width, 0, 0, copy.width, copy.height),
+              cut(expectedRgba(tall), 3, 0, 0, 3, 5));
 }
 
 // The value of key in list, "-" when it has none.
@@ -818,12 +896,12 @@ TEST(MapbakeTurnedTiles, TileObjectsShareTheLayersForms)
     std::string tileset = tilesetElement(grid, "walls.png");
     tileset.replace(tileset.find("height=\"8\""), 10, "height=\"12\"");
     const Converted c = convertTurned(dir,
-                                      mapDocument(tileset + layerElement("floor", 2, 1, {2 | kH, 1}) + group +
+                                      mapDocument(tileset + layerElement("floor", 2, 1, {2 | kH, 3}) + group +
                                                   layerElement("wall", 2, 1, {2 | kH, 3 | kV})),
                                       {"--details"});
     EXPECT_EQ(warningsOf(c.run.err), "");
     ASSERT_EQ(c.map.layers.size(), 3u);
-    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{6, 0}));
+    EXPECT_EQ(c.map.layers[0].tiles, (std::vector<uint32_t>{6, 2}));
     EXPECT_EQ(c.map.layers[2].tiles, (std::vector<uint32_t>{6, 7}));
     struct Expected {
         std::string tile;
