@@ -12,10 +12,12 @@
 #
 # TURNED_TILES converts with --turned-tiles. Each tileset index after it
 # (0 for the map's first tileset) names a tileset whose turned forms the map
-# uses: its image, <output without .wmap>-turned-<index>.png, becomes a
-# byproduct of the conversion, which other steps may then depend on and a
-# clean removes. Only list tilesets that have turned forms: an image the
-# conversion does not write would make every build run it again.
+# uses, or whose first tile a tile layer shows (that tile gets a form of its
+# own, since the map file stores it as 0 like an empty cell): its image,
+# <output without .wmap>-turned-<index>.png, becomes a byproduct of the
+# conversion, which other steps may then depend on and a clean removes.
+# Only list such tilesets: an image the conversion does not write would
+# make every build run it again.
 #
 #   wimbel_add_map(<output.wmap> <map.tmx> [TURNED_TILES [<tileset index>...]]
 #                  [OPTIONS <mapbake option>...])
