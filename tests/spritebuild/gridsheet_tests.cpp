@@ -711,7 +711,7 @@ TEST(SpritebuildSheet, RefusedInputsWriteNeitherFile)
          "a/in.json: the sheet image a/gone.png cannot be read: No such file or directory"},
         {"a Git LFS pointer",
          {{"in.json", smallSheet("lfs.png")},
-          {"lfs.png", "version https://git-lfs.github.com/spec/v1\noid sha256:0\nsize 9\n"}},
+          {"lfs.png", "version git-lfs 1\noid sha256:0\nsize 9\n"}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: the sheet image lfs.png cannot be read: not a PNG image"},
         {"a frame beyond the image",

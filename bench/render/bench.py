@@ -63,7 +63,7 @@ def main():
     bin_dir = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     size = 256 if len(sys.argv) > 3 and sys.argv[3] == "quick" else 2048
-    scratch = tempfile.mkdtemp(prefix="inspect-bench-")
+    scratch = tempfile.mkdtemp(prefix="render-bench-")
     try:
         floor = os.path.join(scratch, "floor")
         subprocess.run(["g++", "-O2", "-std=c++17", "-I", os.path.join(SOURCE, "common"), "-o", floor,
