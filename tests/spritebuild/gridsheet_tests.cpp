@@ -15,10 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <dirent.h>
-#include <map>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -625,34 +622,6 @@ std::string smallSheet(const std::string& image, const std::string& frameExtra =
            "\", \"size\": { \"w\": 10, \"h\": 10 }, \"frameTags\": [" + tags + "] } }\n";
 }
 
-// Every file below folder, hidden ones too, with its contents.
-using FolderFiles = std::map<std::string, Bytes>;
-
-void addFilesBelow(const std::string& folder, FolderFiles& files)
-{
-    DIR* dir = opendir(folder.c_str());
-    ASSERT_NE(dir, nullptr) << folder;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (name == "." || name == ".." || lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            addFilesBelow(path, files);
-        else
-            files[path] = readBytes(path);
-    }
-    closedir(dir);
-}
-
-FolderFiles filesBelow(const std::string& folder)
-{
-    FolderFiles files;
-    addFilesBelow(folder, files);
-    return files;
-}
-
 // Each case runs in a folder holding its files, an older sprite file
 // old.spr and an image old.png that spritebuild did not write; the run
 // must fail with the message, write neither output and leave every file as
@@ -680,7 +649,7 @@ void expectSheetRefusals(const std::vector<SheetRefusal>& cases)
         writeBytes(dir.file("old.spr"), olderSprite);
         writeBytes(dir.file("old.png"), image);
         writeBytes(dir.file("sheet.png"), image);
-        const FolderFiles before = filesBelow(dir.path);
+        const auto before = filesBelow(dir.path);
         RunOptions options;
         options.environment = {xmlLeakSuppression()};
         const RunResult run = spritebuild(dir, c.args, options);
@@ -710,8 +679,7 @@ TEST(SpritebuildSheet, RefusedInputsWriteNeitherFile)
          {"--sheet", "out.png", "a/in.json", "out.spr"},
          "a/in.json: the sheet image a/gone.png cannot be read: No such file or directory"},
         {"a Git LFS pointer",
-         {{"in.json", smallSheet("lfs.png")},
-          {"lfs.png", "version git-lfs 1\noid sha256:0\nsize 9\n"}},
+         {{"in.json", smallSheet("lfs.png")}, {"lfs.png", "version git-lfs 1\noid sha256:0\nsize 9\n"}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: the sheet image lfs.png cannot be read: not a PNG image"},
         {"a frame beyond the image",
