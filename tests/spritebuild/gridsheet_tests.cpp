@@ -354,6 +354,15 @@ TEST(SpritebuildSheet, EveryAsepriteLayoutGivesTheFramesAsDrawnOnOneGrid)
     }
 }
 
+// A PNG file as a picture, unpacked by the tests' own reader.
+Picture pictureOf(const std::string& path)
+{
+    UnpackedPng png;
+    std::string why;
+    EXPECT_TRUE(unpackRgbaPng(readBytes(path), png, why)) << path << ": " << why;
+    return Picture{png.width, png.height, png.pixels};
+}
+
 // The example walk exported trimmed and packed gives the hero sheet's
 // cells again, and the sprite file of the description.
 TEST(SpritebuildSheet, TrimmedHeroGivesTheHeroSheetAndSprite)
@@ -364,10 +373,7 @@ TEST(SpritebuildSheet, TrimmedHeroGivesTheHeroSheetAndSprite)
         dir, {"--sheet", "hero.png", sourcePath("examples/spritebuild/hero-trimmed.json"), "hero.spr"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readBytes(dir.file("hero.spr")), readBytes(dir.file("ref.spr")));
-    UnpackedPng hero;
-    std::string why;
-    ASSERT_TRUE(unpackRgbaPng(readBytes(sourcePath("examples/spritebuild/hero.png")), hero, why)) << why;
-    expectSheet(dir.file("hero.png"), Picture{hero.width, hero.height, hero.pixels});
+    expectSheet(dir.file("hero.png"), pictureOf(sourcePath("examples/spritebuild/hero.png")));
 }
 
 // The same input gives the same bytes, run after run, and the depfile names
@@ -485,15 +491,6 @@ TEST(SpritebuildSheet, TilesetsWithMarginSpacingAndTransGiveTheirTilesOnOneGrid)
         std::vector<Picture> frames = source.tiles;
         expectSheet(dir.file("grid.png"), expectedGrid(frames, {11, 9, 5, 7}, 6, 5));
     }
-}
-
-// A PNG file as a picture, unpacked by the tests' own reader.
-Picture pictureOf(const std::string& path)
-{
-    UnpackedPng png;
-    std::string why;
-    EXPECT_TRUE(unpackRgbaPng(readBytes(path), png, why)) << path << ": " << why;
-    return Picture{png.width, png.height, png.pixels};
 }
 
 // Tilesets the editor saved (fixtures/editor/make_fixtures.sh): the walk on
