@@ -28,7 +28,9 @@
 
 # _wimbel_add_conversion(tool output input comment [OPTIONS option...]
 #   [BYPRODUCTS file...]): the options go to the tool before its arguments;
-#   a relative byproduct lies in the output's folder.
+#   a relative byproduct lies in the output's folder. The folders of the
+#   output and of every byproduct are made here, as the tools write into
+#   existing folders only.
 function(_wimbel_add_conversion tool output input comment)
   cmake_parse_arguments(ARG "" "" "OPTIONS;BYPRODUCTS" ${ARGN})
   get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -38,6 +40,8 @@ function(_wimbel_add_conversion tool output input comment)
   set(byproducts "")
   foreach(byproduct IN LISTS ARG_BYPRODUCTS)
     get_filename_component(byproduct "${byproduct}" ABSOLUTE BASE_DIR "${outputDirectory}")
+    get_filename_component(byproductDirectory "${byproduct}" DIRECTORY)
+    file(MAKE_DIRECTORY "${byproductDirectory}")
     list(APPEND byproducts "${byproduct}")
   endforeach()
   add_custom_command(OUTPUT "${output}"
@@ -74,13 +78,12 @@ endfunction()
 
 function(wimbel_add_sprite output description)
   cmake_parse_arguments(ARG "" "SHEET" "" ${ARGN})
-  if(NOT ARG_SHEET)
-    _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite")
-    return()
+  set(options "")
+  set(sheet "")
+  if(ARG_SHEET)
+    get_filename_component(sheet "${ARG_SHEET}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    set(options --sheet "${sheet}")
   endif()
-  get_filename_component(sheet "${ARG_SHEET}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
-  get_filename_component(sheetDirectory "${sheet}" DIRECTORY)
-  file(MAKE_DIRECTORY "${sheetDirectory}")
   _wimbel_add_conversion(spritebuild "${output}" "${description}" "Building sprite"
-    OPTIONS --sheet "${sheet}" BYPRODUCTS "${sheet}")
+    OPTIONS ${options} BYPRODUCTS ${sheet})
 endfunction()

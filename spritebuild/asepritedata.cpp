@@ -98,7 +98,6 @@ struct SheetFrame {
     int64_t h = 0;
     int32_t time = 0;
     bool rotated = false;
-    bool trimmed = false;
     int64_t sourceX = 0;
     int64_t sourceY = 0;
     int64_t sourceW = 0;  // the pixels the rectangle holds in its middle
@@ -209,10 +208,9 @@ bool readFrame(const Json& entry, size_t index, const char* inputName, bool layi
     const bool cut = source != entry.end() && wholeMember(*source, "w", 0, INT64_MAX, sourceW) &&
                      wholeMember(*source, "h", 0, INT64_MAX, sourceH) &&
                      (sourceW != frame.w || sourceH != frame.h);
-    frame.trimmed = trueMember(entry, "trimmed") || cut;
     if (layingOut && !readFramePlace(entry, which, inputName, frame))
         return false;
-    if (frame.trimmed && !layingOut) {
+    if ((trueMember(entry, "trimmed") || cut) && !layingOut) {
         reportMessage("%s: frame %zu is trimmed; export the sheet without \"Trim\" in Aseprite; or convert "
                       "with --sheet FILE.png to lay the frames out on a grid\n",
                       inputName, index);

@@ -1,7 +1,9 @@
 #include "gridsheet.h"
 
 #include "diagnostics.h"
+#include "dirlist.h"
 #include "outputfile.h"
+#include "tmxdocument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +12,8 @@
 
 std::string besideInput(const char* inputPath, const std::string& name)
 {
-    const std::string input = inputPath;
-    const size_t slash = input.rfind('/');
-    if (name.empty() || name[0] == '/' || slash == std::string::npos)
-        return name;
-    return input.substr(0, slash + 1) + name;
+    // An empty name stays empty, so that its message names no folder.
+    return name.empty() ? name : resolvePath(directoryOf(inputPath), name.c_str());
 }
 
 bool loadSheetImage(SheetSources& sources, const char* inputName, const std::string& path, size_t& index)

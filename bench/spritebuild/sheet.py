@@ -11,11 +11,13 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+import sidebyside  # noqa: E402
+
 FRAMES, SIZE, SHELF = 256, 64, 1024
 
 
@@ -89,9 +91,7 @@ def main():
         command = [os.path.join(bin_dir, "spritebuild"), "--sheet", grid, json, sprite]
         runs, floors = [], []
         for _ in range(rounds):
-            start = time.perf_counter()
-            subprocess.run(command, check=True)
-            runs.append(time.perf_counter() - start)
+            runs.append(sidebyside.run_once(command)[0])
             floors.append(float(subprocess.run([floor, source, grid], check=True, capture_output=True,
                                                text=True).stdout.split()[0]))
         run, low = statistics.median(runs), statistics.median(floors)

@@ -7,9 +7,7 @@ are packed onto shelves, tallest first, as a packer does; the JSON data
 say where each piece lies and where it stood in its frame. spritebuild
 --sheet lays the frames out on a grid again, giving the cells of hero.png.
 Needs nothing beyond Python's standard library."""
-import struct
 import sys
-import zlib
 
 import makesheet
 
@@ -28,14 +26,6 @@ def opaque_bounds(pixels):
     x0, y0 = min(x for x, _ in points), min(y for _, y in points)
     x1, y1 = max(x for x, _ in points) + 1, max(y for _, y in points) + 1
     return x0, y0, x1 - x0, y1 - y0
-
-
-def png(pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + makesheet.chunk(b"IHDR", header) +
-            makesheet.chunk(b"IDAT", zlib.compress(raw, 9)) + makesheet.chunk(b"IEND", b""))
 
 
 def main():
@@ -89,7 +79,7 @@ def main():
     with open(f"{folder}/hero-trimmed.json", "w") as f:
         f.write(text)
     with open(f"{folder}/hero-trimmed.png", "wb") as f:
-        f.write(png(sheet))
+        f.write(makesheet.png(sheet))
 
 
 if __name__ == "__main__":

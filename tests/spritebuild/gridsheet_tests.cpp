@@ -15,10 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <dirent.h>
-#include <map>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -357,6 +354,15 @@ TEST(SpritebuildSheet, EveryAsepriteLayoutGivesTheFramesAsDrawnOnOneGrid)
     }
 }
 
+// A PNG file as a picture, unpacked by the tests' own reader.
+Picture pictureOf(const std::string& path)
+{
+    UnpackedPng png;
+    std::string why;
+    EXPECT_TRUE(unpackRgbaPng(readBytes(path), png, why)) << path << ": " << why;
+    return Picture{png.width, png.height, png.pixels};
+}
+
 // The example walk exported trimmed and packed gives the hero sheet's
 // cells again, and the sprite file of the description.
 TEST(SpritebuildSheet, TrimmedHeroGivesTheHeroSheetAndSprite)
@@ -367,10 +373,7 @@ TEST(SpritebuildSheet, TrimmedHeroGivesTheHeroSheetAndSprite)
         dir, {"--sheet", "hero.png", sourcePath("examples/spritebuild/hero-trimmed.json"), "hero.spr"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readBytes(dir.file("hero.spr")), readBytes(dir.file("ref.spr")));
-    UnpackedPng hero;
-    std::string why;
-    ASSERT_TRUE(unpackRgbaPng(readBytes(sourcePath("examples/spritebuild/hero.png")), hero, why)) << why;
-    expectSheet(dir.file("hero.png"), Picture{hero.width, hero.height, hero.pixels});
+    expectSheet(dir.file("hero.png"), pictureOf(sourcePath("examples/spritebuild/hero.png")));
 }
 
 // The same input gives the same bytes, run after run, and the depfile names
@@ -488,15 +491,6 @@ TEST(SpritebuildSheet, TilesetsWithMarginSpacingAndTransGiveTheirTilesOnOneGrid)
         std::vector<Picture> frames = source.tiles;
         expectSheet(dir.file("grid.png"), expectedGrid(frames, {11, 9, 5, 7}, 6, 5));
     }
-}
-
-// A PNG file as a picture, unpacked by the tests' own reader.
-Picture pictureOf(const std::string& path)
-{
-    UnpackedPng png;
-    std::string why;
-    EXPECT_TRUE(unpackRgbaPng(readBytes(path), png, why)) << path << ": " << why;
-    return Picture{png.width, png.height, png.pixels};
 }
 
 // Tilesets the editor saved (fixtures/editor/make_fixtures.sh): the walk on
@@ -625,34 +619,6 @@ std::string smallSheet(const std::string& image, const std::string& frameExtra =
            "\", \"size\": { \"w\": 10, \"h\": 10 }, \"frameTags\": [" + tags + "] } }\n";
 }
 
-// Every file below folder, hidden ones too, with its contents.
-using FolderFiles = std::map<std::string, Bytes>;
-
-void addFilesBelow(const std::string& folder, FolderFiles& files)
-{
-    DIR* dir = opendir(folder.c_str());
-    ASSERT_NE(dir, nullptr) << folder;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (name == "." || name == ".." || lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            addFilesBelow(path, files);
-        else
-            files[path] = readBytes(path);
-    }
-    closedir(dir);
-}
-
-FolderFiles filesBelow(const std::string& folder)
-{
-    FolderFiles files;
-    addFilesBelow(folder, files);
-    return files;
-}
-
 // Each case runs in a folder holding its files, an older sprite file
 // old.spr and an image old.png that spritebuild did not write; the run
 // must fail with the message, write neither output and leave every file as
@@ -680,7 +646,7 @@ void expectSheetRefusals(const std::vector<SheetRefusal>& cases)
         writeBytes(dir.file("old.spr"), olderSprite);
         writeBytes(dir.file("old.png"), image);
         writeBytes(dir.file("sheet.png"), image);
-        const FolderFiles before = filesBelow(dir.path);
+        const auto before = filesBelow(dir.path);
         RunOptions options;
         options.environment = {xmlLeakSuppression()};
         const RunResult run = spritebuild(dir, c.args, options);
@@ -710,8 +676,7 @@ TEST(SpritebuildSheet, RefusedInputsWriteNeitherFile)
          {"--sheet", "out.png", "a/in.json", "out.spr"},
          "a/in.json: the sheet image a/gone.png cannot be read: No such file or directory"},
         {"a Git LFS pointer",
-         {{"in.json", smallSheet("lfs.png")},
-          {"lfs.png", "version git-lfs 1\noid sha256:0\nsize 9\n"}},
+         {{"in.json", smallSheet("lfs.png")}, {"lfs.png", "version git-lfs 1\noid sha256:0\nsize 9\n"}},
          {"--sheet", "out.png", "in.json", "out.spr"},
          "in.json: the sheet image lfs.png cannot be read: not a PNG image"},
         {"a frame beyond the image",
