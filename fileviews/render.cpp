@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "diagnostics.h"
 #include "inputs.h"
@@ -28,11 +27,7 @@ std::string decimal(int32_t value)
 bool writePicture(const char* path, const RgbaImage& picture, const std::vector<std::string>& inputs)
 {
     std::vector<ReadFile> read;
-    for (const std::string& input : inputs) {
-        struct stat info {};
-        if (stat(input.c_str(), &info) == 0)
-            recordReadFile(read, input, info);
-    }
+    recordReadPaths(read, inputs);
     OutputFormat format;
     format.kind = "an image wimbel-inspect wrote";
     format.holds = writtenByUs;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <set>
-#include <sys/stat.h>
 
 #include "diagnostics.h"
 #include "dirlist.h"
@@ -68,9 +67,7 @@ void readTurnSource(ConverterState& state, const ImageSource& source, TurnSource
         }
         turn.image = RgbaImage();
     }
-    struct stat info {};
-    if (stat(source.path.c_str(), &info) == 0)
-        recordReadFile(state.filesRead, source.path, info);
+    recordReadPath(state.filesRead, source.path);
     if (!turn.problem.empty() || !source.hasTransparentColor)
         return;
     std::vector<uint8_t>& pixels = turn.image.pixels;

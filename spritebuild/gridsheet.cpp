@@ -152,11 +152,7 @@ bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::v
         return false;
     }
     std::vector<ReadFile> inputs;
-    for (const std::string& path : readPaths) {
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0)
-            recordReadFile(inputs, path, info);
-    }
+    recordReadPaths(inputs, readPaths);
     OutputFormat sheet;
     sheet.kind = "a sheet spritebuild wrote";
     sheet.holds = isSheetWeWrote;
