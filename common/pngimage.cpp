@@ -333,3 +333,11 @@ bool pngFileWrittenBy(const char* path, const char* software)
     const size_t got = std::fread(head.data(), 1, head.size(), file.get());
     return pngWrittenBy(head.data(), got, software);
 }
+
+OutputFormat pngOutputFormat(const char* kind, const char* software)
+{
+    OutputFormat format;
+    format.kind = kind;
+    format.holds = [software](const char* path) { return pngFileWrittenBy(path, software); };
+    return format;
+}

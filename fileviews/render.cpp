@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kSoftware = "wimbel-inspect";
 
-bool writtenByUs(const char* path)
-{
-    return pngFileWrittenBy(path, kSoftware);
-}
-
 std::string decimal(int32_t value)
 {
     return std::to_string(value);
@@ -28,10 +23,7 @@ bool writePicture(const char* path, const RgbaImage& picture, const std::vector<
 {
     std::vector<ReadFile> read;
     recordReadPaths(read, inputs);
-    OutputFormat format;
-    format.kind = "an image wimbel-inspect wrote";
-    format.holds = writtenByUs;
-    if (!outputMayReplace(path, format, read))
+    if (!outputMayReplace(path, pngOutputFormat("an image wimbel-inspect wrote", kSoftware), read))
         return false;
     std::vector<uint8_t> png;
     std::string why;

@@ -131,15 +131,6 @@ bool layOutGrid(SpriteFile& sprite, const SheetSources& sources, const char* inp
     return true;
 }
 
-namespace {
-
-bool isSheetWeWrote(const char* path)
-{
-    return pngFileWrittenBy(path, kSheetSoftware);
-}
-
-}  // namespace
-
 bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::vector<std::string>& readPaths)
 {
     struct stat sheetInfo {};
@@ -153,8 +144,5 @@ bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::v
     }
     std::vector<ReadFile> inputs;
     recordReadPaths(inputs, readPaths);
-    OutputFormat sheet;
-    sheet.kind = "a sheet spritebuild wrote";
-    sheet.holds = isSheetWeWrote;
-    return outputMayReplace(sheetPath, sheet, inputs);
+    return outputMayReplace(sheetPath, pngOutputFormat("a sheet spritebuild wrote", kSheetSoftware), inputs);
 }
