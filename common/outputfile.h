@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -89,8 +90,8 @@ struct OutputFormat {
     size_t magicLength = 0;
     uint64_t exactSize = 0;  // a fixed-size format's size; 0 for any size
     // Decides in place of the magic, for outputs known by more than their
-    // first bytes (an image a given program wrote); null for none.
-    bool (*holds)(const char* path) = nullptr;
+    // first bytes (an image a given program wrote); empty for none.
+    std::function<bool(const char* path)> holds;
 };
 
 // Checks, before anything is written, that the run may replace what path

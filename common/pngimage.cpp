@@ -1,5 +1,6 @@
 #include "pngimage.h"
 
+#include "bigendian.h"
 #include "inputfile.h"
 
 #include <png.h>
@@ -211,11 +212,6 @@ bool runEncode(EncodeJob& job)
     return true;
 }
 
-uint32_t bigEndian32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 }  // namespace
 
 bool makeRgbaImage(RgbaImage& image, uint32_t width, uint32_t height)
@@ -306,7 +302,7 @@ bool pngWrittenBy(const uint8_t* data, size_t size, const char* software)
     const std::string wanted = std::string("Software") + '\0' + software;
     size_t at = 8;
     while (size - at >= 12) {
-        const uint32_t length = bigEndian32(data + at);
+        const uint32_t length = loadBigEndian32(data + at);
         if (length > size - at - 12)
             return false;
         const uint8_t* type = data + at + 4;
@@ -314,7 +310,7 @@ bool pngWrittenBy(const uint8_t* data, size_t size, const char* software)
             return false;
         if (std::memcmp(type, "tEXt", 4) == 0 && length == wanted.size() &&
             std::memcmp(data + at + 8, wanted.data(), length) == 0 &&
-            crc32(0, type, length + 4) == bigEndian32(data + at + 8 + length))
+            crc32(0, type, length + 4) == loadBigEndian32(data + at + 8 + length))
             return true;
         at += size_t{length} + 12;
     }
@@ -332,4 +328,12 @@ bool pngFileWrittenBy(const char* path, const char* software)
     std::vector<uint8_t> head(size_t{1} << 20);
     const size_t got = std::fread(head.data(), 1, head.size(), file.get());
     return pngWrittenBy(head.data(), got, software);
+}
+
+OutputFormat pngOutputFormat(const char* kind, const char* software)
+{
+    OutputFormat format;
+    format.kind = kind;
+    format.holds = [software](const char* path) { return pngFileWrittenBy(path, software); };
+    return format;
 }

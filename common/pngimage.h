@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "outputfile.h"
+
 // Rows top to bottom, 4 bytes a pixel (red, green, blue, alpha, not
 // premultiplied), no padding: pixels holds width * height * 4 bytes.
 struct RgbaImage {
@@ -48,3 +50,9 @@ bool pngWrittenBy(const uint8_t* data, size_t size, const char* software);
 // The same for a file: false also when it cannot be read or is not a
 // regular file.
 bool pngFileWrittenBy(const char* path, const char* software);
+
+// What an existing file must be for a program's image output to replace
+// it: an image software wrote (pngFileWrittenBy), kind naming such images
+// in the refusal ("an image mapbake wrote"). software must outlive the
+// format.
+OutputFormat pngOutputFormat(const char* kind, const char* software);

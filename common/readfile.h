@@ -19,3 +19,20 @@ inline void recordReadFile(std::vector<ReadFile>& files, const std::string& path
 {
     files.push_back(ReadFile{path, info.st_dev, info.st_ino});
 }
+
+// Records the file path names now, found by stat: an input named by path
+// rather than opened here. A path that names nothing is left out, since no
+// output can replace it.
+inline void recordReadPath(std::vector<ReadFile>& files, const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        recordReadFile(files, path, info);
+}
+
+// The same for each of paths, in order.
+inline void recordReadPaths(std::vector<ReadFile>& files, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        recordReadPath(files, path);
+}

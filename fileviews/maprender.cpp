@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "colourtext.h"
 #include "diagnostics.h"
 
 namespace {
@@ -135,31 +136,13 @@ bool requiredWhole(RenderRun& run, const Entries& entries, const char* key, int6
     return wholeEntry(run, entries, key, low, high, 0, value);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// "#RRGGBB" or "#AARRGGBB".
+// "#RRGGBB" or "#AARRGGBB", as mapbake writes its colours.
 bool parseColour(const std::string& text, Colour& colour)
 {
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+    HexColour parsed;
+    if (text.empty() || text[0] != '#' || !parseHexColour(text, parsed))
         return false;
-    uint8_t bytes[4] = {255, 0, 0, 0};
-    const size_t count = (text.size() - 1) / 2;
-    for (size_t i = 0; i < count; ++i) {
-        const int high = hexDigit(text[1 + 2 * i]), low = hexDigit(text[2 + 2 * i]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes[4 - count + i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    colour = Colour{bytes[1], bytes[2], bytes[3], bytes[0]};
+    colour = Colour{parsed.red, parsed.green, parsed.blue, parsed.alpha};
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "diagnostics.h"
 #include "inputs.h"
@@ -12,11 +11,6 @@
 namespace {
 
 constexpr const char* kSoftware = "wimbel-inspect";
-
-bool writtenByUs(const char* path)
-{
-    return pngFileWrittenBy(path, kSoftware);
-}
 
 std::string decimal(int32_t value)
 {
@@ -28,15 +22,8 @@ std::string decimal(int32_t value)
 bool writePicture(const char* path, const RgbaImage& picture, const std::vector<std::string>& inputs)
 {
     std::vector<ReadFile> read;
-    for (const std::string& input : inputs) {
-        struct stat info {};
-        if (stat(input.c_str(), &info) == 0)
-            recordReadFile(read, input, info);
-    }
-    OutputFormat format;
-    format.kind = "an image wimbel-inspect wrote";
-    format.holds = writtenByUs;
-    if (!outputMayReplace(path, format, read))
+    recordReadPaths(read, inputs);
+    if (!outputMayReplace(path, pngOutputFormat("an image wimbel-inspect wrote", kSoftware), read))
         return false;
     std::vector<uint8_t> png;
     std::string why;

@@ -1,13 +1,14 @@
 #include "layerlooks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "colourtext.h"
 #include "decimaltext.h"
+#include "diagnostics.h"
 #include "linetext.h"
 #include "tmxelement.h"
 
@@ -88,18 +89,14 @@ void appendNumber(ConverterState& state, const char* key, double value, Property
 bool readColor(const ConverterState& state, const char* text, const char* what, const char* role,
                size_t digits, std::string& color)
 {
-    std::string hex = text[0] == '#' ? text + 1 : text;
-    bool ok = hex.size() == 6 || hex.size() == digits;
-    for (char& c : hex) {
-        ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (!ok) {
+    HexColour parsed;
+    if (!parseHexColour(text, parsed) || (parsed.hasAlpha && digits != 8)) {
         reportMapError(state, "%s has a %s of \"%s\", which is not a colour", what, role,
                        escapedText(text).c_str());
         return false;
     }
-    color = "#" + std::string(digits - hex.size(), 'f') + hex;
+    color = digits == 8 ? textOf("#%02x%02x%02x%02x", parsed.alpha, parsed.red, parsed.green, parsed.blue)
+                        : textOf("#%02x%02x%02x", parsed.red, parsed.green, parsed.blue);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bigendian.h"
+#include "colourtext.h"
 #include "diagnostics.h"
 #include "dirlist.h"
 #include "linetext.h"
@@ -243,16 +244,12 @@ bool readTileDetails(ConverterState& state, TilesetRecord& tileset, mxml_node_t*
 void readTransparentColor(mxml_node_t* image, ImageSource& source)
 {
     const char* text = attributeOf(image, "trans");
-    if (!text)
+    HexColour colour;
+    if (!text || !parseHexColour(text, colour) || colour.hasAlpha)
         return;
-    if (text[0] == '#')
-        ++text;
-    if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6)
-        return;
-    for (int i = 0; i < 3; ++i) {
-        const char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
-        source.transparentColor[i] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
-    }
+    source.transparentColor[0] = colour.red;
+    source.transparentColor[1] = colour.green;
+    source.transparentColor[2] = colour.blue;
     source.hasTransparentColor = true;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <set>
-#include <sys/stat.h>
 
 #include "diagnostics.h"
 #include "dirlist.h"
@@ -68,9 +67,7 @@ void readTurnSource(ConverterState& state, const ImageSource& source, TurnSource
         }
         turn.image = RgbaImage();
     }
-    struct stat info {};
-    if (stat(source.path.c_str(), &info) == 0)
-        recordReadFile(state.filesRead, source.path, info);
+    recordReadPath(state.filesRead, source.path);
     if (!turn.problem.empty() || !source.hasTransparentColor)
         return;
     std::vector<uint8_t>& pixels = turn.image.pixels;
@@ -299,11 +296,6 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writtenByMapbake(const char* path)
-{
-    return pngFileWrittenBy(path, kSoftware);
-}
-
 // Whether name is one of the names turned images of the map file stem
 // names take: stem-turned-N.png or stem-turned-N-ID.png.
 bool isTurnedImageName(const std::string& name, const std::string& stemName)
@@ -342,7 +334,7 @@ void removeStaleImages(const ConverterState& state, const char* outputPath)
         if (!entry.isRegular || !isTurnedImageName(entry.name, fileNameOf(stem)))
             continue;
         const std::string path = directory + entry.name;
-        if (written.count(path) == 0 && writtenByMapbake(path.c_str()))
+        if (written.count(path) == 0 && pngFileWrittenBy(path.c_str(), kSoftware))
             std::remove(path.c_str());
     }
 }
@@ -446,9 +438,7 @@ bool prepareTurnedImages(ConverterState& state, const char* outputPath, std::vec
             replaceRefValue(state, object.ref, std::to_string(formId));
     }
     const std::string stem = imageStem(outputPath);
-    OutputFormat ours;
-    ours.kind = "an image mapbake wrote";
-    ours.holds = writtenByMapbake;
+    const OutputFormat ours = pngOutputFormat("an image mapbake wrote", kSoftware);
     for (size_t n = 0; n < state.tilesets.size(); ++n) {
         TilesetRecord& tileset = state.tilesets[n];
         const TurnedForms& turned = tileset.turned;

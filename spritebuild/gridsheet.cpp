@@ -130,15 +130,6 @@ bool layOutGrid(SpriteFile& sprite, const SheetSources& sources, const char* inp
     return true;
 }
 
-namespace {
-
-bool isSheetWeWrote(const char* path)
-{
-    return pngFileWrittenBy(path, kSheetSoftware);
-}
-
-}  // namespace
-
 bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::vector<std::string>& readPaths)
 {
     struct stat sheetInfo {};
@@ -151,13 +142,6 @@ bool sheetMayReplace(const char* sheetPath, const char* spritePath, const std::v
         return false;
     }
     std::vector<ReadFile> inputs;
-    for (const std::string& path : readPaths) {
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0)
-            recordReadFile(inputs, path, info);
-    }
-    OutputFormat sheet;
-    sheet.kind = "a sheet spritebuild wrote";
-    sheet.holds = isSheetWeWrote;
-    return outputMayReplace(sheetPath, sheet, inputs);
+    recordReadPaths(inputs, readPaths);
+    return outputMayReplace(sheetPath, pngOutputFormat("a sheet spritebuild wrote", kSheetSoftware), inputs);
 }

@@ -11,9 +11,7 @@ bool spriteMayReplace(FILE* input, const char* inputPath, const char* outputPath
     struct stat inputInfo {};
     if (fstat(fileno(input), &inputInfo) == 0)
         recordReadFile(inputs, inputPath, inputInfo);
-    for (const std::string& path : otherInputs)
-        if (stat(path.c_str(), &inputInfo) == 0)
-            recordReadFile(inputs, path, inputInfo);
+    recordReadPaths(inputs, otherInputs);
     // The record is written in the host's byte order, its magic too.
     uint8_t magic[sizeof kSpriteMagic];
     std::memcpy(magic, &kSpriteMagic, sizeof magic);

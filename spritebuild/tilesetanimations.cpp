@@ -1,5 +1,6 @@
 #include "tilesetanimations.h"
 
+#include "colourtext.h"
 #include "description.h"
 #include "diagnostics.h"
 #include "gridsheet.h"
@@ -301,33 +302,13 @@ bool storeDirections(std::vector<AnimatedTile>& tiles, const char* inputName, Sp
     return true;
 }
 
-// The colour of a "trans" attribute, six hexadecimal digits after an
-// optional "#".
-bool parseColour(const std::string& text, uint32_t& rgb)
-{
-    const size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
-    if (text.size() != start + 6)
-        return false;
-    rgb = 0;
-    for (size_t i = start; i < text.size(); ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            return false;
-        rgb = rgb << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
-}
-
 // Loads an image the tileset names, its "trans" colour made transparent.
 bool loadTileImage(SheetSources& sources, const char* inputName, const std::string& name,
                    const std::string& trans, size_t& index)
 {
-    uint32_t rgb = 0;
-    if (!trans.empty() && !parseColour(trans, rgb)) {
+    // The colour is six hexadecimal digits after an optional "#".
+    HexColour key;
+    if (!trans.empty() && (!parseHexColour(trans, key) || key.hasAlpha)) {
         reportMessage("%s: the image %s has the \"trans\" colour \"%s\", which is no RRGGBB colour; choose "
                       "the transparent colour again in Tiled\n",
                       inputName, escapedText(name).c_str(), escapedText(trans).c_str());
@@ -337,7 +318,8 @@ bool loadTileImage(SheetSources& sources, const char* inputName, const std::stri
     if (!loadSheetImage(sources, inputName, besideInput(inputName, name), index))
         return false;
     if (!trans.empty() && index == loaded)
-        clearColour(sources.images[index].pixels, rgb);
+        clearColour(sources.images[index].pixels,
+                    uint32_t{key.red} << 16 | uint32_t{key.green} << 8 | key.blue);
     return true;
 }
 

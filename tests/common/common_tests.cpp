@@ -1,6 +1,7 @@
 // The shared helpers: word order, whole numbers, zlib blocks, checked
 // output files and directory listings.
 #include "bigendian.h"
+#include "colourtext.h"
 #include "dirlist.h"
 #include "inputfile.h"
 #include "outputfile.h"
@@ -71,6 +72,47 @@ TEST(CommonWholeNumber, ReadsOnlyTextThatIsAllOneNumber)
         int64_t value = 12345;
         ASSERT_EQ(parseWholeNumber(c.text, value), c.read);
         EXPECT_EQ(value, c.read ? c.value : 12345);
+    }
+}
+
+// Six digits are an opaque colour, eight lead with the alpha; one "#" may
+// stand before them, and nothing else may stand around them.
+TEST(CommonHexColour, ReadsSixOrEightDigitsAfterAnOptionalHash)
+{
+    const struct {
+        std::string text;
+        bool read;
+        HexColour colour;
+    } cases[] = {
+        {"#ff00ff", true, {255, 0, 255, 255, false}},
+        {"A0b1C2", true, {0xa0, 0xb1, 0xc2, 255, false}},
+        {"#80102030", true, {0x10, 0x20, 0x30, 0x80, true}},
+        {"00ffffff", true, {255, 255, 255, 0, true}},
+        {"", false, {}},
+        {"#", false, {}},
+        {"##ff00ff", false, {}},
+        {"#ff00f", false, {}},
+        {"#ff00ff0", false, {}},
+        {"#ff00ff000", false, {}},
+        {"#ff00fg", false, {}},
+        {" ff00ff", false, {}},
+        {"0xff00ff", false, {}},
+        {std::string("#ff00ff\0ff", 10), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HexColour colour;
+        colour.red = 7;
+        ASSERT_EQ(parseHexColour(c.text, colour), c.read);
+        if (!c.read) {
+            EXPECT_EQ(colour.red, 7);
+            continue;
+        }
+        EXPECT_EQ(colour.red, c.colour.red);
+        EXPECT_EQ(colour.green, c.colour.green);
+        EXPECT_EQ(colour.blue, c.colour.blue);
+        EXPECT_EQ(colour.alpha, c.colour.alpha);
+        EXPECT_EQ(colour.hasAlpha, c.colour.hasAlpha);
     }
 }
 

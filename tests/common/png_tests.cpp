@@ -7,7 +7,6 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -140,20 +139,6 @@ TEST(CommonPng, EmptyOrInconsistentImageIsNotWritten)
         EXPECT_TRUE(png.empty());
         EXPECT_FALSE(why.empty());
     }
-}
-
-// A copy of file with its IHDR's width and height replaced and its CRC made
-// right again: a header that lies about the size.
-Bytes withDeclaredSize(Bytes file, uint32_t width, uint32_t height)
-{
-    for (int i = 0; i < 4; ++i) {
-        file[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(width >> (24 - 8 * i));
-        file[20 + static_cast<size_t>(i)] = static_cast<uint8_t>(height >> (24 - 8 * i));
-    }
-    const uLong crc = crc32(0, file.data() + 12, 17);
-    for (int i = 0; i < 4; ++i)
-        file[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-    return file;
 }
 
 TEST(CommonPng, DamagedAndLyingFilesAreRefusedWithTheirReason)

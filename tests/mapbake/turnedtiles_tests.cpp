@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "mapbakerun.h"
 #include "pngfixture.h"
 
@@ -311,20 +309,6 @@ TEST(MapbakeTurnedTiles, PaletteGreyAndTransparentColourImagesAreBakedAsShown)
     }
 }
 
-// A copy of png whose header declares side x side pixels, its CRC made
-// right again: a file that lies about its size.
-Bytes withDeclaredSize(Bytes png, uint32_t side)
-{
-    for (int i = 0; i < 4; ++i) {
-        png[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(side >> (24 - 8 * i));
-        png[20 + static_cast<size_t>(i)] = static_cast<uint8_t>(side >> (24 - 8 * i));
-    }
-    const uLong crc = crc32(0, png.data() + 12, 17);
-    for (int i = 0; i < 4; ++i)
-        png[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-    return png;
-}
-
 const char kFlipWarning[] = "map.tmx: warning: layer \"wall\": ";
 
 struct UnbakedCase {
@@ -410,7 +394,7 @@ TEST(MapbakeTurnedTiles, FormsThatCannotBeBakedWarnWithTheirReason)
          square,
          "orthogonal",
          "walls.png",
-         withDeclaredSize(squarePng, 100000),
+         withDeclaredSize(squarePng, 100000, 100000),
          {2 | kH},
          {1},
          "READ:image too large (100000 x 100000 pixels)\n"},

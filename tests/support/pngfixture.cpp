@@ -1,5 +1,7 @@
 #include "pngfixture.h"
 
+#include "bigendian.h"
+
 #include <zlib.h>
 
 #include <cmath>
@@ -89,12 +91,6 @@ uint8_t stretch(uint32_t sample, int bitDepth)
         return static_cast<uint8_t>(std::lround(sample * 255.0 / 65535.0));
     const uint32_t top = (1u << bitDepth) - 1;
     return static_cast<uint8_t>(sample * 255 / top);
-}
-
-uint32_t get32(const Bytes& bytes, size_t offset)
-{
-    return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
-           uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
 }
 
 int paeth(int a, int b, int c)
@@ -191,6 +187,14 @@ Bytes expectedRgba(const RawPng& raw)
     return out;
 }
 
+Bytes withDeclaredSize(Bytes png, uint32_t width, uint32_t height)
+{
+    storeBigEndian32(&png[16], width);
+    storeBigEndian32(&png[20], height);
+    storeBigEndian32(&png[29], static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
 Bytes smallPng()
 {
     RawPng png;
@@ -214,7 +218,7 @@ bool unpackRgbaPng(const Bytes& file, UnpackedPng& png, std::string& why)
             why = "a chunk runs past the end";
             return false;
         }
-        const uint32_t length = get32(file, at);
+        const uint32_t length = be32(file, at);
         if (length > file.size() - at - 12) {
             why = "a chunk runs past the end";
             return false;
@@ -222,14 +226,14 @@ bool unpackRgbaPng(const Bytes& file, UnpackedPng& png, std::string& why)
         const std::string type(file.begin() + static_cast<long>(at) + 4,
                                file.begin() + static_cast<long>(at) + 8);
         const uint8_t* body = file.data() + at + 8;
-        if (crc32(0, file.data() + at + 4, length + 4) != get32(file, at + 8 + length)) {
+        if (crc32(0, file.data() + at + 4, length + 4) != be32(file, at + 8 + length)) {
             why = "bad CRC in " + type;
             return false;
         }
         png.chunkTypes.push_back(type);
         if (type == "IHDR" && length == 13) {
-            png.width = get32(file, at + 8);
-            png.height = get32(file, at + 12);
+            png.width = be32(file, at + 8);
+            png.height = be32(file, at + 12);
             png.bitDepth = body[8];
             png.colourType = body[9];
             png.interlace = body[12];

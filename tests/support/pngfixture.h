@@ -37,6 +37,10 @@ Bytes expectedRgba(const RawPng& raw);
 // need any small real image.
 Bytes smallPng();
 
+// A copy of png whose header declares width x height pixels, its CRC made
+// right again: a file that lies about its size.
+Bytes withDeclaredSize(Bytes png, uint32_t width, uint32_t height);
+
 struct UnpackedPng {
     uint32_t width = 0;
     uint32_t height = 0;
