@@ -214,7 +214,7 @@ struct ConversionOptions {
     // The custom types of the editor's project (--project); null for none.
     const ProjectTypes* project = nullptr;
     // After each layer's name, the name and image of its tileset
-    // (--tileset-names).
+    // (--tileset-names); the other layer options give them too.
     bool tilesetNames = false;
     // A layer whose tiles come from several tilesets stored as one layer
     // per tileset, names included (--split-mixed-layers).
