@@ -22,12 +22,11 @@ namespace {
 // mapbake may replace or remove.
 constexpr char kSoftware[] = "mapbake";
 
-// The flip bits of a form, as the tile word's top three bits stand.
-constexpr uint32_t kFlipHorizontal = 4;
-constexpr uint32_t kFlipVertical = 2;
-constexpr uint32_t kFlipDiagonal = 1;
+// The flip bits of a form: the tile word's top three flags shifted down.
 constexpr int kFlipShift = 29;
-constexpr uint32_t kRotated120Bit = 0x10000000;
+constexpr uint32_t kFlipHorizontal = kFlipHorizontalBit >> kFlipShift;
+constexpr uint32_t kFlipVertical = kFlipVerticalBit >> kFlipShift;
+constexpr uint32_t kFlipDiagonal = kFlipDiagonalBit >> kFlipShift;
 
 // Most bytes one turned image may take in memory, well beyond any tileset a
 // game draws, so that a grid declared huge cannot make it take gigabytes.
@@ -361,7 +360,7 @@ uint32_t drawnFlags(const ConverterState& state, uint32_t word)
 // rotations of a hexagonal map; null when they can.
 const char* flagsProblem(const ConverterState& state, uint32_t flags)
 {
-    if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonal << kFlipShift)))
+    if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonalBit)))
         return kHexagonalTurn;
     return nullptr;
 }
