@@ -111,6 +111,12 @@ void layOutGrid(TilesetRecord& tileset)
     turned.firstId = static_cast<int32_t>(std::min<int64_t>(firstRow * columns, kMaxTilesetTiles));
 }
 
+// The id of a tileset's form 0: F, or a collection's tile count.
+int64_t firstFormId(const TilesetRecord& tileset)
+{
+    return tileset.collection ? tileset.tileCount : tileset.turned.firstId;
+}
+
 // The height of the image that holds the forms up to id.
 int64_t sheetHeightFor(const TilesetRecord& tileset, int64_t id)
 {
@@ -159,15 +165,13 @@ const char* formOf(ConverterState& state, TilesetRecord& tileset, int32_t id, ui
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(id)) << 3 | flips;
     const auto known = turned.formOfKey.find(key);
     if (known != turned.formOfKey.end()) {
-        formId = static_cast<uint32_t>(int64_t{tileset.collection ? tileset.tileCount : turned.firstId} +
-                                       known->second);
+        formId = static_cast<uint32_t>(firstFormId(tileset) + known->second);
         return nullptr;
     }
     // The first form of a tileset reads its image and lays out its grid.
     if (const char* problem = turnProblem(state, tileset, id, flips))
         return problem;
-    const int64_t base = tileset.collection ? tileset.tileCount : turned.firstId;
-    const int64_t next = base + static_cast<int64_t>(turned.forms.size());
+    const int64_t next = firstFormId(tileset) + static_cast<int64_t>(turned.forms.size());
     if (next >= kMaxTilesetTiles)
         return kTooLarge;
     if (!tileset.collection &&
@@ -416,8 +420,7 @@ uint32_t turnedTableTileCount(const TilesetRecord& tileset)
     const TurnedForms& turned = tileset.turned;
     if (turned.forms.empty())
         return static_cast<uint32_t>(tileset.tileCount);
-    const int64_t base = tileset.collection ? tileset.tileCount : turned.firstId;
-    return static_cast<uint32_t>(base + static_cast<int64_t>(turned.forms.size()));
+    return static_cast<uint32_t>(firstFormId(tileset) + static_cast<int64_t>(turned.forms.size()));
 }
 
 const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
@@ -425,7 +428,7 @@ const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
     if (id < static_cast<uint32_t>(tileset.tileCount))
         return &tileset.tileProperties[id];
     const TurnedForms& turned = tileset.turned;
-    const uint32_t base = static_cast<uint32_t>(tileset.collection ? tileset.tileCount : turned.firstId);
+    const uint32_t base = static_cast<uint32_t>(firstFormId(tileset));
     if (id < base)
         return nullptr;
     if (id - base < turned.formLists.size())
