@@ -132,19 +132,31 @@ std::string mapDocument(const std::string& body, const std::string& orientation 
            "\" width=\"10\" height=\"1\" tilewidth=\"4\" tileheight=\"4\"" + extra + ">" + body + "</map>\n";
 }
 
+// mapbake run in dir, so that the paths of args are taken from there.
+RunResult mapbakeIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    RunOptions inDir;
+    inDir.workingDirectory = dir.path;
+    return mapbake(args, inDir);
+}
+
+// mapbake --turned-tiles with options on map.tmx, writing out.wmap.
+std::vector<std::string> turnedArgs(const std::vector<std::string>& options)
+{
+    std::vector<std::string> args = {"--turned-tiles"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"map.tmx", "out.wmap"});
+    return args;
+}
+
 // Runs mapbake --turned-tiles (and options) in dir on the map text as
 // map.tmx, writing out.wmap; the run must succeed.
 Converted convertTurned(const TempDir& dir, const std::string& document,
                         const std::vector<std::string>& options = {})
 {
     writeText(dir.file("map.tmx"), document);
-    std::vector<std::string> args = {"--turned-tiles"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"map.tmx", "out.wmap"});
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
     Converted c;
-    c.run = mapbake(args, inDir);
+    c.run = mapbakeIn(dir, turnedArgs(options));
     EXPECT_EQ(c.run.status, 0) << c.run.err;
     if (c.run.status != 0)
         return c;
@@ -569,9 +581,7 @@ TEST(MapbakeTurnedTiles, FirstTileBecomesAFormOfItsOwn)
 
     // Without --turned-tiles the first tile is stored as 0.
     writeText(dir.file("map.tmx"), document);
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
-    ASSERT_EQ(mapbake({"map.tmx", "plain.wmap"}, inDir).status, 0);
+    ASSERT_EQ(mapbakeIn(dir, {"map.tmx", "plain.wmap"}).status, 0);
     const DecodedMap plain = expectWellFormed(readBytes(dir.file("plain.wmap")), decodeMapFile);
     EXPECT_EQ(plain.layers[1].tiles, (std::vector<uint32_t>{0, 0, 0, 1}));
 
@@ -597,13 +607,6 @@ std::string wallMap(const TempDir& dir, const std::string& body = "", const std:
     if (!pathExists(dir.file(image)))
         writeBytes(dir.file(image), buildPng(variedImage(grid.width(), grid.height())));
     return mapDocument(tilesetElement(grid, image) + layerElement("wall", 2, 1, {2 | kH, 2 | kV}) + body);
-}
-
-RunResult mapbakeIn(const TempDir& dir, const std::vector<std::string>& args)
-{
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
-    return mapbake(args, inDir);
 }
 
 // The same map gives the same bytes, map file and image, run after run and
@@ -648,11 +651,8 @@ TEST(MapbakeTurnedTiles, RefusedMapWritesNoImage)
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeText(dir.file("map.tmx"), wallMap(dir, c.body));
-        std::vector<std::string> args = {"--turned-tiles"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {"map.tmx", "out.wmap"});
         const auto before = filesBelow(dir.path);
-        const RunResult r = mapbakeIn(dir, args);
+        const RunResult r = mapbakeIn(dir, turnedArgs(c.options));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(filesBelow(dir.path), before);
@@ -680,7 +680,7 @@ TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
         writeText(dir.file("map.tmx"), wallMap(dir));
         writeBytes(dir.file("out-turned-0.png"), c.bytes);
         const auto before = filesBelow(dir.path);
-        const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+        const RunResult r = mapbakeIn(dir, turnedArgs({}));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err,
                   "out-turned-0.png exists and is not an image mapbake wrote; it is left alone (remove it "
@@ -691,7 +691,7 @@ TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
     TempDir dir;
     writeText(dir.file("map.tmx"), wallMap(dir, "", "out-turned-0.png"));
     const auto before = filesBelow(dir.path);
-    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+    const RunResult r = mapbakeIn(dir, turnedArgs({}));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Output out-turned-0.png is the input out-turned-0.png\n");
     EXPECT_EQ(filesBelow(dir.path), before);
@@ -719,7 +719,7 @@ TEST(MapbakeTurnedTiles, FailedImageWriteLeavesEveryFileAsItWas)
     RunOptions limited;
     limited.workingDirectory = dir.path;
     limited.fileSizeLimit = 4096;
-    const RunResult r = mapbake({"--turned-tiles", "map.tmx", "out.wmap"}, limited);
+    const RunResult r = mapbake(turnedArgs({}), limited);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Unable to write out-turned-0.png\n") << r.err;
     EXPECT_EQ(filesBelow(dir.path), before);
@@ -770,7 +770,7 @@ TEST(MapbakeTurnedTiles, DepfileNamesTheImagesWrittenAndRead)
 {
     TempDir dir;
     writeText(dir.file("map.tmx"), wallMap(dir));
-    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "--depfile", "out.d", "map.tmx", "out.wmap"});
+    const RunResult r = mapbakeIn(dir, turnedArgs({"--depfile", "out.d"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("out.d")), "out.wmap out-turned-0.png: \\\n  map.tmx \\\n  walls.png\n");
 }
