@@ -36,6 +36,9 @@ struct Grid {
 
     uint32_t width() const { return margin + columns * tileWidth + (columns - 1) * spacing; }
     uint32_t height() const { return margin + rows * tileHeight + (rows - 1) * spacing + strip; }
+    // The top left pixel of tile id's place in the grid.
+    uint32_t left(uint32_t id) const { return margin + id % columns * (tileWidth + spacing); }
+    uint32_t top(uint32_t id) const { return margin + id / columns * (tileHeight + spacing); }
 };
 
 // An RGBA image whose every pixel differs from its neighbours, so a wrongly
@@ -94,9 +97,7 @@ Pixels turned(Pixels tile, uint32_t flags)
 
 Pixels gridTile(const Bytes& rgba, uint32_t imageWidth, const Grid& grid, uint32_t id)
 {
-    return cut(rgba, imageWidth, grid.margin + id % grid.columns * (grid.tileWidth + grid.spacing),
-               grid.margin + id / grid.columns * (grid.tileHeight + grid.spacing), grid.tileWidth,
-               grid.tileHeight);
+    return cut(rgba, imageWidth, grid.left(id), grid.top(id), grid.tileWidth, grid.tileHeight);
 }
 
 std::string csvOf(const std::vector<uint32_t>& cells)
@@ -235,10 +236,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
         // The whole new image: the original, each form in its grid place,
         // every other pixel transparent.
         const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
-        const uint32_t lastRow = (c.firstForm + 7) / c.grid.columns;
         ASSERT_EQ(baked.width, c.grid.width());
-        ASSERT_EQ(baked.height,
-                  c.grid.margin + lastRow * (c.grid.tileHeight + c.grid.spacing) + c.grid.tileHeight);
+        ASSERT_EQ(baked.height, c.grid.top(c.firstForm + 7) + c.grid.tileHeight);
         EXPECT_EQ(baked.texts.at("Software"), "mapbake");
         const Bytes original = expectedRgba(source);
         Bytes expected(size_t{baked.width} * baked.height * 4, 0);
@@ -246,9 +245,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
         for (uint32_t k = 0; k < 8; ++k) {
             const Pixels form = turned(gridTile(original, source.width, c.grid, k < 7 ? 1 : 3),
                                        k < 7 ? kAllFlips[k + 1] : kH);
-            const uint32_t id = c.firstForm + k;
-            const uint32_t left = c.grid.margin + id % c.grid.columns * (c.grid.tileWidth + c.grid.spacing);
-            const uint32_t top = c.grid.margin + id / c.grid.columns * (c.grid.tileHeight + c.grid.spacing);
+            const uint32_t left = c.grid.left(c.firstForm + k);
+            const uint32_t top = c.grid.top(c.firstForm + k);
             for (uint32_t y = 0; y < c.grid.tileHeight; ++y) {
                 for (uint32_t x = 0; x < c.grid.tileWidth; ++x) {
                     const size_t at = (size_t{top + y} * baked.width + left + x) * 4;
