@@ -77,14 +77,13 @@ bool readMapDetails(ConverterState& state, mxml_node_t* mapElement, const char* 
 {
     auto& details = state.mapDetails;
     details.emplace_back("ORIENTATION", orientation);
-    const bool hexagonal = std::strcmp(orientation, "hexagonal") == 0;
-    if (hexagonal || std::strcmp(orientation, "staggered") == 0) {
+    if (state.hexagonal || std::strcmp(orientation, "staggered") == 0) {
         const char* axis = attributeOf(mapElement, "staggeraxis");
         const char* index = attributeOf(mapElement, "staggerindex");
         details.emplace_back("STAGGERAXIS", axis ? axis : "y");
         details.emplace_back("STAGGERINDEX", index ? index : "odd");
     }
-    if (hexagonal) {
+    if (state.hexagonal) {
         int32_t side = 0;
         numberAttribute(mapElement, "hexsidelength", side);
         details.emplace_back("HEXSIDELENGTH", std::to_string(side));

@@ -207,7 +207,11 @@ bool appendLayer(ConverterState& state, mxml_node_t* layerElement, const char* n
     layer.height = height;
     layer.tilesetIndex = tilesetIndex;
     appendRef(state, "NAME", name, layer.properties);
-    if ((state.options.tilesetNames || state.options.splitMixedLayers) && tilesetIndex >= 0) {
+    // --split-mixed-layers, --details and --turned-tiles imply the names.
+    const ConversionOptions& options = state.options;
+    const bool named =
+        options.tilesetNames || options.splitMixedLayers || options.details || options.turnedTiles;
+    if (named && tilesetIndex >= 0) {
         const TilesetRecord& tileset = state.tilesets[static_cast<size_t>(tilesetIndex)];
         appendRef(state, "TILESET", tileset.name.c_str(), layer.properties);
         if (!tileset.image.empty()) {

@@ -57,7 +57,11 @@ int32_t normalizeLayer(const ConverterState& state, std::vector<uint32_t>& tiles
 // The editor's flip and rotation flags in the top bits of a tile id:
 // horizontal, vertical, diagonal, and the 120-degree rotation of hexagonal
 // maps.
-constexpr uint32_t kTileFlagBits = 0xF0000000;
+constexpr uint32_t kFlipHorizontalBit = 0x80000000;
+constexpr uint32_t kFlipVerticalBit = 0x40000000;
+constexpr uint32_t kFlipDiagonalBit = 0x20000000;
+constexpr uint32_t kRotated120Bit = 0x10000000;
+constexpr uint32_t kTileFlagBits = kFlipHorizontalBit | kFlipVerticalBit | kFlipDiagonalBit | kRotated120Bit;
 
 // Where a layer's tiles carried flags, which are cleared.
 struct FlippedTiles {

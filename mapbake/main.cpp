@@ -72,8 +72,7 @@ int main(int argc, char** argv)
     state.options.splitMixedLayers = hasOption(line, "--split-mixed-layers");
     state.options.details = hasOption(line, "--details");
     state.options.turnedTiles = hasOption(line, "--turned-tiles");
-    state.options.tilesetNames =
-        hasOption(line, "--tileset-names") || state.options.details || state.options.turnedTiles;
+    state.options.tilesetNames = hasOption(line, "--tileset-names");
     state.options.strict = hasOption(line, "--strict");
     state.options.project = projectPath ? &project : nullptr;
     state.options.outputDirectory = directoryOf(outputPath);

@@ -143,11 +143,12 @@ struct TilesetRecord {
     // The tileset file it was read from, as resolvePath gives it; empty for
     // a tileset inline in the map.
     std::string sourcePath;
-    // Read with --details only: how a renderer cuts and places its tiles.
-    std::string objectAlignment;  // "objectalignment", empty when missing
+    // The grid's margin and spacing, which turning lays out the image by.
     int32_t margin = 0;
     int32_t spacing = 0;
-    int32_t columns = 0;  // as the editor counts them from the image
+    // Read with --details only: how a renderer cuts and places its tiles.
+    std::string objectAlignment;  // "objectalignment", empty when missing
+    int32_t columns = 0;          // as the editor counts them from the image
     int32_t tileOffsetX = 0;
     int32_t tileOffsetY = 0;
     std::string transparentColor;  // "#RRGGBB", empty for none
@@ -214,7 +215,7 @@ struct ConversionOptions {
     // The custom types of the editor's project (--project); null for none.
     const ProjectTypes* project = nullptr;
     // After each layer's name, the name and image of its tileset
-    // (--tileset-names).
+    // (--tileset-names); the other layer options give them too.
     bool tilesetNames = false;
     // A layer whose tiles come from several tilesets stored as one layer
     // per tileset, names included (--split-mixed-layers).

@@ -15,11 +15,6 @@
 
 namespace {
 
-// The editor's flip bits of a tile object's gid.
-constexpr uint32_t kFlipHorizontal = 0x80000000;
-constexpr uint32_t kFlipVertical = 0x40000000;
-constexpr uint32_t kFlipDiagonal = 0x20000000;
-
 const char* const kShapes[] = {"ellipse", "point", "polygon", "polyline", "text"};
 
 // An attribute of the instance, or where it has none, of its template.
@@ -210,11 +205,11 @@ bool appendTile(DetailContext& c, double& width, double& height, bool hasWidth, 
         c.turnedFlags = flags;
     }
     std::string flip;
-    if (flags & kFlipHorizontal)
+    if (flags & kFlipHorizontalBit)
         flip += 'h';
-    if (flags & kFlipVertical)
+    if (flags & kFlipVerticalBit)
         flip += 'v';
-    if (flags & kFlipDiagonal)
+    if (flags & kFlipDiagonalBit)
         flip += 'd';
     if (!flip.empty() && !turned)
         tileEntries.emplace_back("FLIP", flip);

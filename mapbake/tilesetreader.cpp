@@ -137,13 +137,12 @@ bool setTileCount(const ConverterState& state, TilesetRecord& tileset, const cha
     return true;
 }
 
-// The tileset's margin, spacing and tile offset, which a renderer needs to
-// cut and place its tiles. False after its message.
+// What a renderer needs to cut and place the tileset's tiles: its margin
+// and spacing (read with the tileset) checked, its tile offset and object
+// alignment. False after its message.
 bool readTilesetCut(const ConverterState& state, mxml_node_t* tilesetElement, const char* what,
                     TilesetRecord& tileset)
 {
-    numberAttribute(tilesetElement, "margin", tileset.margin);
-    numberAttribute(tilesetElement, "spacing", tileset.spacing);
     if (tileset.margin < 0 || tileset.spacing < 0) {
         reportMapError(state, "%s has a negative margin or spacing", what);
         return false;
@@ -154,6 +153,8 @@ bool readTilesetCut(const ConverterState& state, mxml_node_t* tilesetElement, co
             numberAttribute(child, "y", tileset.tileOffsetY);
         }
     }
+    if (const char* alignment = attributeOf(tilesetElement, "objectalignment"))
+        tileset.objectAlignment = alignment;
     return true;
 }
 
@@ -399,8 +400,6 @@ bool readTilesetElement(ConverterState& state, mxml_node_t* tilesetElement, int3
         if (!countCollectionTiles(state, tileset, tilesetElement, what))
             return false;
     }
-    if (const char* alignment = attributeOf(tilesetElement, "objectalignment"))
-        tileset.objectAlignment = alignment;
     if (state.options.details && !readTilesetCut(state, tilesetElement, what, tileset))
         return false;
     state.tilesets.push_back(std::move(tileset));

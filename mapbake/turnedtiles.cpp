@@ -21,12 +21,11 @@ namespace {
 // mapbake may replace or remove.
 constexpr char kSoftware[] = "mapbake";
 
-// The flip bits of a form, as the tile word's top three bits stand.
-constexpr uint32_t kFlipHorizontal = 4;
-constexpr uint32_t kFlipVertical = 2;
-constexpr uint32_t kFlipDiagonal = 1;
+// The flip bits of a form: the tile word's top three flags shifted down.
 constexpr int kFlipShift = 29;
-constexpr uint32_t kRotated120Bit = 0x10000000;
+constexpr uint32_t kFlipHorizontal = kFlipHorizontalBit >> kFlipShift;
+constexpr uint32_t kFlipVertical = kFlipVerticalBit >> kFlipShift;
+constexpr uint32_t kFlipDiagonal = kFlipDiagonalBit >> kFlipShift;
 
 // Most bytes one turned image may take in memory, well beyond any tileset a
 // game draws, so that a grid declared huge cannot make it take gigabytes.
@@ -109,6 +108,12 @@ void layOutGrid(TilesetRecord& tileset)
     turned.firstId = static_cast<int32_t>(std::min<int64_t>(firstRow * columns, kMaxTilesetTiles));
 }
 
+// The id of a tileset's form 0: F, or a collection's tile count.
+int64_t firstFormId(const TilesetRecord& tileset)
+{
+    return tileset.collection ? tileset.tileCount : tileset.turned.firstId;
+}
+
 // The height of the image that holds the forms up to id.
 int64_t sheetHeightFor(const TilesetRecord& tileset, int64_t id)
 {
@@ -157,15 +162,13 @@ const char* formOf(ConverterState& state, TilesetRecord& tileset, int32_t id, ui
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(id)) << 3 | flips;
     const auto known = turned.formOfKey.find(key);
     if (known != turned.formOfKey.end()) {
-        formId = static_cast<uint32_t>(int64_t{tileset.collection ? tileset.tileCount : turned.firstId} +
-                                       known->second);
+        formId = static_cast<uint32_t>(firstFormId(tileset) + known->second);
         return nullptr;
     }
     // The first form of a tileset reads its image and lays out its grid.
     if (const char* problem = turnProblem(state, tileset, id, flips))
         return problem;
-    const int64_t base = tileset.collection ? tileset.tileCount : turned.firstId;
-    const int64_t next = base + static_cast<int64_t>(turned.forms.size());
+    const int64_t next = firstFormId(tileset) + static_cast<int64_t>(turned.forms.size());
     if (next >= kMaxTilesetTiles)
         return kTooLarge;
     if (!tileset.collection &&
@@ -353,7 +356,7 @@ uint32_t drawnFlags(const ConverterState& state, uint32_t word)
 // rotations of a hexagonal map; null when they can.
 const char* flagsProblem(const ConverterState& state, uint32_t flags)
 {
-    if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonal << kFlipShift)))
+    if (state.hexagonal && (flags & (kRotated120Bit | kFlipDiagonalBit)))
         return kHexagonalTurn;
     return nullptr;
 }
@@ -409,8 +412,7 @@ uint32_t turnedTableTileCount(const TilesetRecord& tileset)
     const TurnedForms& turned = tileset.turned;
     if (turned.forms.empty())
         return static_cast<uint32_t>(tileset.tileCount);
-    const int64_t base = tileset.collection ? tileset.tileCount : turned.firstId;
-    return static_cast<uint32_t>(base + static_cast<int64_t>(turned.forms.size()));
+    return static_cast<uint32_t>(firstFormId(tileset) + static_cast<int64_t>(turned.forms.size()));
 }
 
 const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
@@ -418,7 +420,7 @@ const PropertyList* turnedTableList(const TilesetRecord& tileset, uint32_t id)
     if (id < static_cast<uint32_t>(tileset.tileCount))
         return &tileset.tileProperties[id];
     const TurnedForms& turned = tileset.turned;
-    const uint32_t base = static_cast<uint32_t>(tileset.collection ? tileset.tileCount : turned.firstId);
+    const uint32_t base = static_cast<uint32_t>(firstFormId(tileset));
     if (id < base)
         return nullptr;
     if (id - base < turned.formLists.size())

@@ -188,7 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.project = (size & 8) != 0 ? projectTypes() : nullptr;
     options.details = (size & 16) != 0;
     options.turnedTiles = (size & 32) != 0;
-    options.tilesetNames = options.tilesetNames || options.details || options.turnedTiles;
     ConverterState streamed;
     streamed.options = options;
     const int fd = inputFile(data, size);

@@ -232,24 +232,6 @@ def png_pixels(path):
     return width, height, rows
 
 
-def wmap_layer_tiles(path, index):
-    """The tile words of one layer of a map file: the header's lengths lead
-    past the string pool, ref and object blocks to the layer table, and its
-    entries to the tile blocks."""
-    data = read_bytes(path)
-    word = lambda offset: int.from_bytes(data[offset:offset + 4], "big")
-    at = 48 + word(12) + word(20) + word(36)
-    table = zlib.decompress(data[at:at + word(28)])
-    at += word(28)
-    for layer in range(word(24)):
-        size = int.from_bytes(table[32 * layer + 16:32 * layer + 20], "big")
-        if layer == index:
-            tiles = zlib.decompress(data[at:at + size])
-            return [int.from_bytes(tiles[i:i + 4], "big") for i in range(0, len(tiles), 4)]
-        at += size
-    raise AssertionError(f"{path} has no layer {index}")
-
-
 def editor_lines(stderr):
     """What the extension printed: Qt puts "qml: " before each line a script
     writes to the console."""
@@ -420,6 +402,7 @@ class Exports(EditorCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(warnings_of(result.stderr), [])
         _, _, baked = png_pixels(self.path("turned-turned-0.png"))
+        stored = self.inspected(target)["layers"]
         environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=self.scratch,
                            XDG_RUNTIME_DIR=self.scratch)
         for index, (layer, other) in enumerate([("walls", "roof"), ("roof", "walls")]):
@@ -428,7 +411,7 @@ class Exports(EditorCase):
                 subprocess.run([shutil.which("tmxrasterizer"), "--no-smoothing", "--hide-layer", other,
                                 source, drawn], env=environment, check=True, capture_output=True)
                 width, _, rendered = png_pixels(drawn)
-                tiles = wmap_layer_tiles(target, index)
+                tiles = stored[index]["tiles"]
                 self.assertGreater(max(tiles), 7, "no cell holds a form")
                 for cell, tile in enumerate(tiles):
                     column, row = cell % (width // 16), cell // (width // 16)

@@ -34,6 +34,9 @@ struct Grid {
 
     uint32_t width() const { return margin + columns * tileWidth + (columns - 1) * spacing; }
     uint32_t height() const { return margin + rows * tileHeight + (rows - 1) * spacing + strip; }
+    // The top left pixel of tile id's place in the grid.
+    uint32_t left(uint32_t id) const { return margin + id % columns * (tileWidth + spacing); }
+    uint32_t top(uint32_t id) const { return margin + id / columns * (tileHeight + spacing); }
 };
 
 // An RGBA image whose every pixel differs from its neighbours, so a wrongly
@@ -92,9 +95,7 @@ Pixels turned(Pixels tile, uint32_t flags)
 
 Pixels gridTile(const Bytes& rgba, uint32_t imageWidth, const Grid& grid, uint32_t id)
 {
-    return cut(rgba, imageWidth, grid.margin + id % grid.columns * (grid.tileWidth + grid.spacing),
-               grid.margin + id / grid.columns * (grid.tileHeight + grid.spacing), grid.tileWidth,
-               grid.tileHeight);
+    return cut(rgba, imageWidth, grid.left(id), grid.top(id), grid.tileWidth, grid.tileHeight);
 }
 
 std::string csvOf(const std::vector<uint32_t>& cells)
@@ -130,19 +131,31 @@ std::string mapDocument(const std::string& body, const std::string& orientation 
            "\" width=\"10\" height=\"1\" tilewidth=\"4\" tileheight=\"4\"" + extra + ">" + body + "</map>\n";
 }
 
+// mapbake run in dir, so that the paths of args are taken from there.
+RunResult mapbakeIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    RunOptions inDir;
+    inDir.workingDirectory = dir.path;
+    return mapbake(args, inDir);
+}
+
+// mapbake --turned-tiles with options on map.tmx, writing out.wmap.
+std::vector<std::string> turnedArgs(const std::vector<std::string>& options)
+{
+    std::vector<std::string> args = {"--turned-tiles"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"map.tmx", "out.wmap"});
+    return args;
+}
+
 // Runs mapbake --turned-tiles (and options) in dir on the map text as
 // map.tmx, writing out.wmap; the run must succeed.
 Converted convertTurned(const TempDir& dir, const std::string& document,
                         const std::vector<std::string>& options = {})
 {
     writeText(dir.file("map.tmx"), document);
-    std::vector<std::string> args = {"--turned-tiles"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"map.tmx", "out.wmap"});
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
     Converted c;
-    c.run = mapbake(args, inDir);
+    c.run = mapbakeIn(dir, turnedArgs(options));
     EXPECT_EQ(c.run.status, 0) << c.run.err;
     if (c.run.status != 0)
         return c;
@@ -221,10 +234,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
         // The whole new image: the original, each form in its grid place,
         // every other pixel transparent.
         const UnpackedPng baked = unpackWritten(dir.file("out-turned-0.png"));
-        const uint32_t lastRow = (c.firstForm + 7) / c.grid.columns;
         ASSERT_EQ(baked.width, c.grid.width());
-        ASSERT_EQ(baked.height,
-                  c.grid.margin + lastRow * (c.grid.tileHeight + c.grid.spacing) + c.grid.tileHeight);
+        ASSERT_EQ(baked.height, c.grid.top(c.firstForm + 7) + c.grid.tileHeight);
         EXPECT_EQ(baked.texts.at("Software"), "mapbake");
         const Bytes original = expectedRgba(source);
         Bytes expected(size_t{baked.width} * baked.height * 4, 0);
@@ -232,9 +243,8 @@ TEST(MapbakeTurnedTiles, EveryFlipCombinationBecomesAFormAsTheEditorDrawsIt)
         for (uint32_t k = 0; k < 8; ++k) {
             const Pixels form = turned(gridTile(original, source.width, c.grid, k < 7 ? 1 : 3),
                                        k < 7 ? kAllFlips[k + 1] : kH);
-            const uint32_t id = c.firstForm + k;
-            const uint32_t left = c.grid.margin + id % c.grid.columns * (c.grid.tileWidth + c.grid.spacing);
-            const uint32_t top = c.grid.margin + id / c.grid.columns * (c.grid.tileHeight + c.grid.spacing);
+            const uint32_t left = c.grid.left(c.firstForm + k);
+            const uint32_t top = c.grid.top(c.firstForm + k);
             for (uint32_t y = 0; y < c.grid.tileHeight; ++y) {
                 for (uint32_t x = 0; x < c.grid.tileWidth; ++x) {
                     const size_t at = (size_t{top + y} * baked.width + left + x) * 4;
@@ -553,9 +563,7 @@ TEST(MapbakeTurnedTiles, FirstTileBecomesAFormOfItsOwn)
 
     // Without --turned-tiles the first tile is stored as 0.
     writeText(dir.file("map.tmx"), document);
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
-    ASSERT_EQ(mapbake({"map.tmx", "plain.wmap"}, inDir).status, 0);
+    ASSERT_EQ(mapbakeIn(dir, {"map.tmx", "plain.wmap"}).status, 0);
     const DecodedMap plain = expectWellFormed(readBytes(dir.file("plain.wmap")), decodeMapFile);
     EXPECT_EQ(plain.layers[1].tiles, (std::vector<uint32_t>{0, 0, 0, 1}));
 
@@ -581,13 +589,6 @@ std::string wallMap(const TempDir& dir, const std::string& body = "", const std:
     if (!pathExists(dir.file(image)))
         writeBytes(dir.file(image), buildPng(variedImage(grid.width(), grid.height())));
     return mapDocument(tilesetElement(grid, image) + layerElement("wall", 2, 1, {2 | kH, 2 | kV}) + body);
-}
-
-RunResult mapbakeIn(const TempDir& dir, const std::vector<std::string>& args)
-{
-    RunOptions inDir;
-    inDir.workingDirectory = dir.path;
-    return mapbake(args, inDir);
 }
 
 // The same map gives the same bytes, map file and image, run after run and
@@ -632,11 +633,8 @@ TEST(MapbakeTurnedTiles, RefusedMapWritesNoImage)
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeText(dir.file("map.tmx"), wallMap(dir, c.body));
-        std::vector<std::string> args = {"--turned-tiles"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {"map.tmx", "out.wmap"});
         const auto before = filesBelow(dir.path);
-        const RunResult r = mapbakeIn(dir, args);
+        const RunResult r = mapbakeIn(dir, turnedArgs(c.options));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(filesBelow(dir.path), before);
@@ -664,7 +662,7 @@ TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
         writeText(dir.file("map.tmx"), wallMap(dir));
         writeBytes(dir.file("out-turned-0.png"), c.bytes);
         const auto before = filesBelow(dir.path);
-        const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+        const RunResult r = mapbakeIn(dir, turnedArgs({}));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err,
                   "out-turned-0.png exists and is not an image mapbake wrote; it is left alone (remove it "
@@ -675,7 +673,7 @@ TEST(MapbakeTurnedTiles, ImagesNotOursAreLeftAlone)
     TempDir dir;
     writeText(dir.file("map.tmx"), wallMap(dir, "", "out-turned-0.png"));
     const auto before = filesBelow(dir.path);
-    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "map.tmx", "out.wmap"});
+    const RunResult r = mapbakeIn(dir, turnedArgs({}));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Output out-turned-0.png is the input out-turned-0.png\n");
     EXPECT_EQ(filesBelow(dir.path), before);
@@ -703,7 +701,7 @@ TEST(MapbakeTurnedTiles, FailedImageWriteLeavesEveryFileAsItWas)
     RunOptions limited;
     limited.workingDirectory = dir.path;
     limited.fileSizeLimit = 4096;
-    const RunResult r = mapbake({"--turned-tiles", "map.tmx", "out.wmap"}, limited);
+    const RunResult r = mapbake(turnedArgs({}), limited);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Unable to write out-turned-0.png\n") << r.err;
     EXPECT_EQ(filesBelow(dir.path), before);
@@ -754,7 +752,7 @@ TEST(MapbakeTurnedTiles, DepfileNamesTheImagesWrittenAndRead)
 {
     TempDir dir;
     writeText(dir.file("map.tmx"), wallMap(dir));
-    const RunResult r = mapbakeIn(dir, {"--turned-tiles", "--depfile", "out.d", "map.tmx", "out.wmap"});
+    const RunResult r = mapbakeIn(dir, turnedArgs({"--depfile", "out.d"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("out.d")), "out.wmap out-turned-0.png: \\\n  map.tmx \\\n  walls.png\n");
 }

@@ -38,7 +38,7 @@ inline WalkOutcome convertText(const TempDir& dir, const std::string& text, cons
     const std::string output = dir.file(streamed ? "streamed.wmap" : "tree.wmap");
     ConverterState state;
     state.options.splitMixedLayers = options.splitMixedLayers;
-    state.options.tilesetNames = options.tilesetNames || options.details;
+    state.options.tilesetNames = options.tilesetNames;
     state.options.details = options.details;
     state.options.outputDirectory = directoryOf(output);
     testing::internal::CaptureStderr();
