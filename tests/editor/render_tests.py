@@ -17,13 +17,13 @@ which CTest counts as skipped)."""
 import glob
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
-import zlib
+
+from editor_tests import png_pixels
 
 BUILD = os.environ.get("WIMBEL_BUILD", "build")
 SOURCE = os.path.abspath(os.environ.get("WIMBEL_SOURCE", "."))
@@ -50,46 +50,9 @@ FOLDERS = [os.path.join(SOURCE, "examples", "mapbake"),
 
 
 def read_png(path):
-    """Width, height and the pixels as (r, g, b, a) of an 8-bit RGB or RGBA
-    PNG without interlacing, as both programs write them."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
-    size = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * size
-    pixels, previous, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for x in range(stride):
-            left = line[x - size] if x >= size else 0
-            up = previous[x]
-            corner = previous[x - size] if x >= size else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                guess = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
-                line[x] = (line[x] + guess) & 255
-        previous = line
-        for x in range(width):
-            pixel = tuple(line[x * size:(x + 1) * size])
-            pixels.append(pixel if size == 4 else pixel + (255,))
-    return width, height, pixels
+    """Width, height and the pixels as (r, g, b, a), row by row."""
+    width, height, rows = png_pixels(path)
+    return width, height, [tuple(row[x:x + 4]) for row in rows for x in range(0, len(row), 4)]
 
 
 def editor_copy(source, target):
