@@ -90,6 +90,13 @@ const std::string* entry(const Entries& entries, const char* key)
     return found;
 }
 
+// The line for an entry whose text the drawing cannot take.
+bool badEntry(RenderRun& run, const Entries& entries, const char* key, const std::string& text)
+{
+    return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
+                escapedText(text).c_str());
+}
+
 bool parseNumber(const std::string& text, double& value)
 {
     const char* end = text.data() + text.size();
@@ -105,8 +112,7 @@ bool numberEntry(RenderRun& run, const Entries& entries, const char* key, double
     if (!text)
         return true;
     if (!parseNumber(*text, value))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
-                    escapedText(*text).c_str());
+        return badEntry(run, entries, key, *text);
     return true;
 }
 
@@ -121,8 +127,7 @@ bool wholeEntry(RenderRun& run, const Entries& entries, const char* key, int64_t
     double number = 0;
     if (!parseNumber(*text, number) || number != std::floor(number) || number < double(low) ||
         number > double(high))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
-                    escapedText(*text).c_str());
+        return badEntry(run, entries, key, *text);
     value = static_cast<int64_t>(number);
     return true;
 }
@@ -258,8 +263,7 @@ bool shownTile(RenderRun& run, Tileset& tileset, uint32_t id, uint32_t& shown)
     const std::string first = animation->substr(0, animation->find_first_of(" :"));
     double frame = 0;
     if (!parseNumber(first, frame) || frame < 0 || frame != std::floor(frame) || frame > UINT32_MAX)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "ANIMATION",
-                    escapedText(*animation).c_str());
+        return badEntry(run, entries, "ANIMATION", *animation);
     shown = static_cast<uint32_t>(frame);
     return true;
 }
@@ -344,19 +348,16 @@ bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
         }
     }
     if (!known)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                    "ORIENTATION", escapedText(*orientation).c_str());
+        return badEntry(run, mapEntries, "ORIENTATION", *orientation);
     const bool staggered =
         grid.orientation == Orientation::staggered || grid.orientation == Orientation::hexagonal;
     if (staggered) {
         const std::string* axis = entry(mapEntries, "STAGGERAXIS");
         const std::string* index = entry(mapEntries, "STAGGERINDEX");
         if (axis && *axis != "x" && *axis != "y")
-            return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                        "STAGGERAXIS", escapedText(*axis).c_str());
+            return badEntry(run, mapEntries, "STAGGERAXIS", *axis);
         if (index && *index != "odd" && *index != "even")
-            return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                        "STAGGERINDEX", escapedText(*index).c_str());
+            return badEntry(run, mapEntries, "STAGGERINDEX", *index);
         // The editor's defaults where a map saves none.
         grid.staggerX = axis && *axis == "x";
         grid.staggerEven = index && *index == "even";
@@ -609,8 +610,7 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
     if (const std::string* flip = entry(entries, "FLIP")) {
         for (char c : *flip) {
             if (c != 'h' && c != 'v' && c != 'd')
-                return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "FLIP",
-                            escapedText(*flip).c_str());
+                return badEntry(run, entries, "FLIP", *flip);
         }
         p.horizontal = flip->find('h') != std::string::npos;
         p.vertical = flip->find('v') != std::string::npos;
@@ -622,8 +622,7 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
                                                                             : "bottomleft";
     double ax = 0, ay = 0;
     if (!alignmentOffset(anchor, width, height, ax, ay))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "ALIGNMENT",
-                    escapedText(anchor).c_str());
+        return badEntry(run, entries, "ALIGNMENT", anchor);
     p.left = -ax;
     p.top = -ay;
     p.width = width;
@@ -733,8 +732,7 @@ bool readLayerPlan(RenderRun& run, size_t index, LayerPlan& plan)
         !numberEntry(run, e, "OPACITY", 1, opacity) || !colourEntry(run, e, "TINT", tinted, plan.look.tint))
         return false;
     if (std::fabs(x) > 1 << 30 || std::fabs(y) > 1 << 30)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, e.owner.c_str(), "OFFSETX",
-                    textOf("%g, %g", x, y).c_str());
+        return badEntry(run, e, "OFFSETX", textOf("%g, %g", x, y));
     plan.offsetX = roundedHalfUp(x);
     plan.offsetY = roundedHalfUp(y);
     plan.look.opacity = std::clamp(opacity, 0.0, 1.0);
