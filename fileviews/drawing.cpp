@@ -81,8 +81,8 @@ constexpr Glyph kGlyphs[] = {
     {'x', {0, 5, 2, 2, 5}}, {':', {0, 2, 0, 2, 0}}, {'-', {0, 0, 7, 0, 0}},
 };
 
-}  // namespace
-
+// Blends one colour over the picture's pixel at (x, y), which must lie
+// inside it.
 void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour)
 {
     if (colour.a == 0)
@@ -104,6 +104,8 @@ void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour)
         d[i] = static_cast<uint8_t>((source[i] * sa * 255 + d[i] * da + outA / 2) / outA);
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
+
+}  // namespace
 
 void drawPart(RgbaImage& picture, const ImagePart& part, int64_t left, int64_t top, const Look& look)
 {

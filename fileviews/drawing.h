@@ -26,10 +26,6 @@ struct ImagePart {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-// Blends one colour over the picture's pixel at (x, y), which must lie
-// inside it.
-void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour);
-
 // Draws part unscaled with its top left corner at (left, top).
 void drawPart(RgbaImage& picture, const ImagePart& part, int64_t left, int64_t top, const Look& look);
 
