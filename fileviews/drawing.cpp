@@ -217,11 +217,14 @@ void drawText(RgbaImage& picture, const std::string& text, int64_t left, int64_t
     }
 }
 
-bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarged)
+bool enlargePicture(RgbaImage& picture, uint32_t factor)
 {
+    if (factor <= 1)
+        return true;
     const uint64_t width = uint64_t{picture.width} * factor, height = uint64_t{picture.height} * factor;
     if (width > UINT32_MAX || height > UINT32_MAX)
         return false;
+    RgbaImage enlarged;
     try {
         if (!makeRgbaImage(enlarged, static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
             return false;
@@ -235,5 +238,6 @@ bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarg
             for (uint32_t k = 0; k < factor; ++k, out += 4)
                 std::memcpy(out, in, 4);
     }
+    picture = std::move(enlarged);
     return true;
 }

@@ -63,6 +63,7 @@ constexpr uint32_t kGlyphAdvance = kGlyphWidth + 1;
 // lacks are left as space.
 void drawText(RgbaImage& picture, const std::string& text, int64_t left, int64_t top, Colour colour);
 
-// The picture enlarged by factor, each pixel becoming factor x factor
-// pixels. False when the result cannot be held.
-bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarged);
+// Enlarges the picture by factor, each pixel becoming factor x factor
+// pixels; a factor of 0 or 1 leaves it as it is. False, with the picture
+// unchanged, when the result cannot be held.
+bool enlargePicture(RgbaImage& picture, uint32_t factor);

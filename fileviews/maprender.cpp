@@ -938,12 +938,8 @@ bool drawMap(RenderRun& run, MapPicture& result)
         return false;
     if (run.options.collision)
         drawCollision(run.map, grid, plans, canvas, result.legend);
-    if (run.options.scale > 1) {
-        RgbaImage enlarged;
-        if (!enlargePicture(picture, run.options.scale, enlarged))
-            return fail(run, "%s: not enough memory to draw it\n", run.mapName);
-        picture = std::move(enlarged);
-    }
+    if (!enlargePicture(picture, run.options.scale))
+        return fail(run, "%s: not enough memory to draw it\n", run.mapName);
     return true;
 }
 

@@ -167,13 +167,9 @@ bool renderSpriteFile(const char* outPath, const char* spritePath, ByteView file
         reportMessage("%s", message.c_str());
         return false;
     }
-    if (options.scale > 1) {
-        RgbaImage enlarged;
-        if (!enlargePicture(picture, options.scale, enlarged)) {
-            reportMessage("%s: not enough memory to draw it\n", spritePath);
-            return false;
-        }
-        picture = std::move(enlarged);
+    if (!enlargePicture(picture, options.scale)) {
+        reportMessage("%s: not enough memory to draw it\n", spritePath);
+        return false;
     }
     return writePicture(outPath, picture, {spritePath, sheetPath});
 }
