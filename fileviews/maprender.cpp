@@ -329,6 +329,7 @@ struct LayerPlan {
     const RgbaImage* image = nullptr;
     bool repeatX = false, repeatY = false;
     bool indexOrder = false;
+    std::vector<size_t> objects;  // the indices of the map's objects on the layer, in order
 };
 
 bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
@@ -653,9 +654,7 @@ bool drawObjectLayer(RenderRun& run, const Grid& grid, std::vector<std::unique_p
                      const LayerPlan& plan, Canvas& canvas)
 {
     std::vector<TileObject> objects;
-    for (size_t i = 0; i < run.map.objects.size(); ++i) {
-        if (run.map.objects[i].layerIndex < 0 || size_t(run.map.objects[i].layerIndex) != plan.index)
-            continue;
+    for (size_t i : plan.objects) {
         TileObject object;
         bool drawn = false;
         if (!readTileObject(run, grid, tilesets, i, object, drawn))
@@ -902,6 +901,11 @@ bool planMap(RenderRun& run, const Entries& mapEntries, Grid& grid, std::vector<
     for (size_t i = 0; i < map.layers.size(); ++i)
         if (!readLayerPlan(run, i, plans[i]))
             return false;
+    for (size_t i = 0; i < map.objects.size(); ++i) {
+        const int32_t layer = map.objects[i].layerIndex;
+        if (layer >= 0 && size_t(layer) < plans.size())
+            plans[size_t(layer)].objects.push_back(i);
+    }
     for (const std::string& name : run.options.layers) {
         if (std::none_of(plans.begin(), plans.end(), [&](const LayerPlan& p) { return p.name == name; }))
             return fail(run, "%s: no layer is named \"%s\"\n", run.mapName, escapedText(name).c_str());
