@@ -81,8 +81,8 @@ constexpr Glyph kGlyphs[] = {
     {'x', {0, 5, 2, 2, 5}}, {':', {0, 2, 0, 2, 0}}, {'-', {0, 0, 7, 0, 0}},
 };
 
-}  // namespace
-
+// Blends one colour over the picture's pixel at (x, y), which must lie
+// inside it.
 void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour)
 {
     if (colour.a == 0)
@@ -104,6 +104,8 @@ void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour)
         d[i] = static_cast<uint8_t>((source[i] * sa * 255 + d[i] * da + outA / 2) / outA);
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
+
+}  // namespace
 
 void drawPart(RgbaImage& picture, const ImagePart& part, int64_t left, int64_t top, const Look& look)
 {
@@ -215,11 +217,14 @@ void drawText(RgbaImage& picture, const std::string& text, int64_t left, int64_t
     }
 }
 
-bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarged)
+bool enlargePicture(RgbaImage& picture, uint32_t factor)
 {
+    if (factor <= 1)
+        return true;
     const uint64_t width = uint64_t{picture.width} * factor, height = uint64_t{picture.height} * factor;
     if (width > UINT32_MAX || height > UINT32_MAX)
         return false;
+    RgbaImage enlarged;
     try {
         if (!makeRgbaImage(enlarged, static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
             return false;
@@ -233,5 +238,6 @@ bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarg
             for (uint32_t k = 0; k < factor; ++k, out += 4)
                 std::memcpy(out, in, 4);
     }
+    picture = std::move(enlarged);
     return true;
 }

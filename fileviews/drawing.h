@@ -26,10 +26,6 @@ struct ImagePart {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-// Blends one colour over the picture's pixel at (x, y), which must lie
-// inside it.
-void blendPixel(RgbaImage& picture, uint32_t x, uint32_t y, Colour colour);
-
 // Draws part unscaled with its top left corner at (left, top).
 void drawPart(RgbaImage& picture, const ImagePart& part, int64_t left, int64_t top, const Look& look);
 
@@ -67,6 +63,7 @@ constexpr uint32_t kGlyphAdvance = kGlyphWidth + 1;
 // lacks are left as space.
 void drawText(RgbaImage& picture, const std::string& text, int64_t left, int64_t top, Colour colour);
 
-// The picture enlarged by factor, each pixel becoming factor x factor
-// pixels. False when the result cannot be held.
-bool enlargePicture(const RgbaImage& picture, uint32_t factor, RgbaImage& enlarged);
+// Enlarges the picture by factor, each pixel becoming factor x factor
+// pixels; a factor of 0 or 1 leaves it as it is. False, with the picture
+// unchanged, when the result cannot be held.
+bool enlargePicture(RgbaImage& picture, uint32_t factor);

@@ -43,9 +43,13 @@ FileFormat detectFormat(ByteView file)
     return FileFormat::unknown;
 }
 
+// Each %s is the program name as invoked.
+constexpr char kUsage[] =
+    "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n";
+
 const CommandSpec kCommand = {
     "wimbel-inspect",
-    "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n",
+    kUsage,
     "Shows what a map file, table file, archive or sprite file holds and checks\n"
     "every rule of its format, writes an archive's files out under a directory,\n"
     "or draws a map file or a sprite file as a PNG picture.",
@@ -67,9 +71,7 @@ const CommandSpec kCommand = {
 
 int usage(const char* program)
 {
-    std::fprintf(stderr,
-                 "Usage: %s [--json] FILE... | %s --extract DIR ARCHIVE | %s --render OUT.png FILE [SHEET]\n",
-                 program, program, program);
+    std::fprintf(stderr, kUsage, program, program, program);
     return -1;
 }
 

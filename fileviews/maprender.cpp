@@ -91,6 +91,13 @@ const std::string* entry(const Entries& entries, const char* key)
     return found;
 }
 
+// The line for an entry whose text the drawing cannot take.
+bool badEntry(RenderRun& run, const Entries& entries, const char* key, const std::string& text)
+{
+    return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
+                escapedText(text).c_str());
+}
+
 bool parseNumber(const std::string& text, double& value)
 {
     const char* end = text.data() + text.size();
@@ -106,8 +113,7 @@ bool numberEntry(RenderRun& run, const Entries& entries, const char* key, double
     if (!text)
         return true;
     if (!parseNumber(*text, value))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
-                    escapedText(*text).c_str());
+        return badEntry(run, entries, key, *text);
     return true;
 }
 
@@ -122,8 +128,7 @@ bool wholeEntry(RenderRun& run, const Entries& entries, const char* key, int64_t
     double number = 0;
     if (!parseNumber(*text, number) || number != std::floor(number) || number < double(low) ||
         number > double(high))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), key,
-                    escapedText(*text).c_str());
+        return badEntry(run, entries, key, *text);
     value = static_cast<int64_t>(number);
     return true;
 }
@@ -241,8 +246,7 @@ bool shownTile(RenderRun& run, Tileset& tileset, uint32_t id, uint32_t& shown)
     const std::string first = animation->substr(0, animation->find_first_of(" :"));
     double frame = 0;
     if (!parseNumber(first, frame) || frame < 0 || frame != std::floor(frame) || frame > UINT32_MAX)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "ANIMATION",
-                    escapedText(*animation).c_str());
+        return badEntry(run, entries, "ANIMATION", *animation);
     shown = static_cast<uint32_t>(frame);
     return true;
 }
@@ -308,6 +312,7 @@ struct LayerPlan {
     const RgbaImage* image = nullptr;
     bool repeatX = false, repeatY = false;
     bool indexOrder = false;
+    std::vector<size_t> objects;  // the indices of the map's objects on the layer, in order
 };
 
 bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
@@ -327,19 +332,16 @@ bool readGrid(RenderRun& run, const Entries& mapEntries, Grid& grid)
         }
     }
     if (!known)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                    "ORIENTATION", escapedText(*orientation).c_str());
+        return badEntry(run, mapEntries, "ORIENTATION", *orientation);
     const bool staggered =
         grid.orientation == Orientation::staggered || grid.orientation == Orientation::hexagonal;
     if (staggered) {
         const std::string* axis = entry(mapEntries, "STAGGERAXIS");
         const std::string* index = entry(mapEntries, "STAGGERINDEX");
         if (axis && *axis != "x" && *axis != "y")
-            return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                        "STAGGERAXIS", escapedText(*axis).c_str());
+            return badEntry(run, mapEntries, "STAGGERAXIS", *axis);
         if (index && *index != "odd" && *index != "even")
-            return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, mapEntries.owner.c_str(),
-                        "STAGGERINDEX", escapedText(*index).c_str());
+            return badEntry(run, mapEntries, "STAGGERINDEX", *index);
         // The editor's defaults where a map saves none.
         grid.staggerX = axis && *axis == "x";
         grid.staggerEven = index && *index == "even";
@@ -592,8 +594,7 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
     if (const std::string* flip = entry(entries, "FLIP")) {
         for (char c : *flip) {
             if (c != 'h' && c != 'v' && c != 'd')
-                return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "FLIP",
-                            escapedText(*flip).c_str());
+                return badEntry(run, entries, "FLIP", *flip);
         }
         p.horizontal = flip->find('h') != std::string::npos;
         p.vertical = flip->find('v') != std::string::npos;
@@ -605,8 +606,7 @@ bool readTileObject(RenderRun& run, const Grid& grid, std::vector<std::unique_pt
                                                                             : "bottomleft";
     double ax = 0, ay = 0;
     if (!alignmentOffset(anchor, width, height, ax, ay))
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, entries.owner.c_str(), "ALIGNMENT",
-                    escapedText(anchor).c_str());
+        return badEntry(run, entries, "ALIGNMENT", anchor);
     p.left = -ax;
     p.top = -ay;
     p.width = width;
@@ -637,9 +637,7 @@ bool drawObjectLayer(RenderRun& run, const Grid& grid, std::vector<std::unique_p
                      const LayerPlan& plan, Canvas& canvas)
 {
     std::vector<TileObject> objects;
-    for (size_t i = 0; i < run.map.objects.size(); ++i) {
-        if (run.map.objects[i].layerIndex < 0 || size_t(run.map.objects[i].layerIndex) != plan.index)
-            continue;
+    for (size_t i : plan.objects) {
         TileObject object;
         bool drawn = false;
         if (!readTileObject(run, grid, tilesets, i, object, drawn))
@@ -716,8 +714,7 @@ bool readLayerPlan(RenderRun& run, size_t index, LayerPlan& plan)
         !numberEntry(run, e, "OPACITY", 1, opacity) || !colourEntry(run, e, "TINT", tinted, plan.look.tint))
         return false;
     if (std::fabs(x) > 1 << 30 || std::fabs(y) > 1 << 30)
-        return fail(run, "%s: %s has a bad %s: \"%s\"\n", run.mapName, e.owner.c_str(), "OFFSETX",
-                    textOf("%g, %g", x, y).c_str());
+        return badEntry(run, e, "OFFSETX", textOf("%g, %g", x, y));
     plan.offsetX = roundedHalfUp(x);
     plan.offsetY = roundedHalfUp(y);
     plan.look.opacity = std::clamp(opacity, 0.0, 1.0);
@@ -887,6 +884,11 @@ bool planMap(RenderRun& run, const Entries& mapEntries, Grid& grid, std::vector<
     for (size_t i = 0; i < map.layers.size(); ++i)
         if (!readLayerPlan(run, i, plans[i]))
             return false;
+    for (size_t i = 0; i < map.objects.size(); ++i) {
+        const int32_t layer = map.objects[i].layerIndex;
+        if (layer >= 0 && size_t(layer) < plans.size())
+            plans[size_t(layer)].objects.push_back(i);
+    }
     for (const std::string& name : run.options.layers) {
         if (std::none_of(plans.begin(), plans.end(), [&](const LayerPlan& p) { return p.name == name; }))
             return fail(run, "%s: no layer is named \"%s\"\n", run.mapName, escapedText(name).c_str());
@@ -923,12 +925,8 @@ bool drawMap(RenderRun& run, MapPicture& result)
         return false;
     if (run.options.collision)
         drawCollision(run.map, grid, plans, canvas, result.legend);
-    if (run.options.scale > 1) {
-        RgbaImage enlarged;
-        if (!enlargePicture(picture, run.options.scale, enlarged))
-            return fail(run, "%s: not enough memory to draw it\n", run.mapName);
-        picture = std::move(enlarged);
-    }
+    if (!enlargePicture(picture, run.options.scale))
+        return fail(run, "%s: not enough memory to draw it\n", run.mapName);
     return true;
 }
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kSoftware = "wimbel-inspect";
 
-std::string decimal(int32_t value)
-{
-    return std::to_string(value);
-}
-
 }  // namespace
 
 bool writePicture(const char* path, const RgbaImage& picture, const std::vector<std::string>& inputs)
@@ -80,15 +75,15 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
     // Each frame stands in a column wide enough for its cell and its label,
     // each direction's row led by the direction's number.
     constexpr uint32_t kGap = 2;
-    const uint32_t frameCount = sizeof(sprite.directions[0].frames) / sizeof(sprite.directions[0].frames[0]);
     uint32_t labelWidth = 0, rows = 0, columns = 0;
     for (const DecodedSpriteDirection& d : sprite.directions) {
         if (d.frameCount == 0)
             continue;
         ++rows;
-        columns = std::max(columns, std::min(d.frameCount, frameCount));
-        for (uint32_t k = 0; k < std::min(d.frameCount, frameCount); ++k)
-            labelWidth = std::max(labelWidth, uint32_t(decimal(d.frames[k].value1).size()) * kGlyphAdvance);
+        columns = std::max(columns, heldFrameCount(d));
+        for (uint32_t k = 0; k < heldFrameCount(d); ++k)
+            labelWidth =
+                std::max(labelWidth, uint32_t(std::to_string(d.frames[k].value1).size()) * kGlyphAdvance);
     }
     if (rows == 0) {
         message = textOf("%s has no frames to draw\n", spriteName);
@@ -108,14 +103,13 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
     const uint32_t sheetColumns = sheet.width / uint32_t(cellWidth);
     const uint32_t sheetRows = sheet.height / uint32_t(cellHeight);
     uint32_t row = 0;
-    for (int direction = 0; direction < int(sizeof(sprite.directions) / sizeof(sprite.directions[0]));
-         ++direction) {
+    for (int direction = 0; direction < kSpriteDirections; ++direction) {
         const DecodedSpriteDirection& d = sprite.directions[direction];
         if (d.frameCount == 0)
             continue;
         const int64_t top = int64_t{row} * rowHeight;
         drawText(picture, std::to_string(direction), 0, top, ink);
-        for (uint32_t k = 0; k < std::min(d.frameCount, frameCount); ++k) {
+        for (uint32_t k = 0; k < heldFrameCount(d); ++k) {
             const int64_t left = headWidth + int64_t{k} * columnWidth;
             const int32_t cell = d.frames[k].value2;
             // A cell outside the sheet shows nothing, as the game finds nothing there.
@@ -125,7 +119,7 @@ bool drawSprite(const DecodedSprite& sprite, const char* spriteName, const RgbaI
                                      uint32_t(cellWidth), uint32_t(cellHeight)};
                 drawPart(picture, part, left, top, Look());
             }
-            drawText(picture, decimal(d.frames[k].value1), left, top + cellHeight + 1, ink);
+            drawText(picture, std::to_string(d.frames[k].value1), left, top + cellHeight + 1, ink);
         }
         ++row;
     }
@@ -154,13 +148,9 @@ bool renderSpriteFile(const char* outPath, const char* spritePath, ByteView file
         reportMessage("%s", message.c_str());
         return false;
     }
-    if (options.scale > 1) {
-        RgbaImage enlarged;
-        if (!enlargePicture(picture, options.scale, enlarged)) {
-            reportMessage("%s: not enough memory to draw it\n", spritePath);
-            return false;
-        }
-        picture = std::move(enlarged);
+    if (!enlargePicture(picture, options.scale)) {
+        reportMessage("%s: not enough memory to draw it\n", spritePath);
+        return false;
     }
     return writePicture(outPath, picture, {spritePath, sheetPath});
 }

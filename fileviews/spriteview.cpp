@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kDirections = sizeof(DecodedSprite::directions) / sizeof(DecodedSprite::directions[0]);
-constexpr int kFrames = sizeof(DecodedSpriteDirection::frames) / sizeof(DecodedSpriteFrame);
-
 // The directions that hold frames, each with its frames as (value1,
 // value2); value3 and value4 only where they are not 0.
 void printSummary(const DecodedSprite& sprite, std::FILE* out)
@@ -15,7 +12,7 @@ void printSummary(const DecodedSprite& sprite, std::FILE* out)
     std::fprintf(out, "sprite file: name \"%s\", param1 %d, param2 %d\n", escapedText(sprite.name).c_str(),
                  sprite.param1, sprite.param2);
     int empty = 0;
-    for (int d = 0; d < kDirections; ++d) {
+    for (int d = 0; d < kSpriteDirections; ++d) {
         const DecodedSpriteDirection& direction = sprite.directions[d];
         if (direction.frameCount == 0) {
             ++empty;
@@ -23,8 +20,7 @@ void printSummary(const DecodedSprite& sprite, std::FILE* out)
         }
         std::fprintf(out, "direction %d: %u frame%s:", d, direction.frameCount,
                      direction.frameCount == 1 ? "" : "s");
-        const int shown =
-            direction.frameCount < unsigned{kFrames} ? static_cast<int>(direction.frameCount) : kFrames;
+        const auto shown = static_cast<int>(heldFrameCount(direction));
         for (int k = 0; k < shown; ++k) {
             const DecodedSpriteFrame& frame = direction.frames[k];
             if (frame.value3 != 0 || frame.value4 != 0)

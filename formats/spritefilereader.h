@@ -2,6 +2,7 @@
 // place, words read least significant byte first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,13 @@ struct DecodedSprite {
     int32_t param1 = 0;
     int32_t param2 = 0;
 };
+
+// How many of the direction's frames the record holds: its frameCount, or
+// every frame where a damaged file claims more.
+inline uint32_t heldFrameCount(const DecodedSpriteDirection& direction)
+{
+    return std::min(direction.frameCount, uint32_t{kSpriteFrames});
+}
 
 // Decodes a sprite file. A file of the wrong size is decoded as far as it
 // goes (fields beyond its end stay 0). True when report gained no violation.

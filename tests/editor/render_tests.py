@@ -8,32 +8,28 @@ map, allowing 2 in a channel for blending that rounds otherwise.
 The editor draws things the picture of a map file cannot show, so its copy
 of each map leaves them out: objects that are not tiles (shapes and text,
 which the render does not draw) and collision layers, which become the
-upper bits of the cells below them. A map converted without --turned-tiles
-stores a tileset's first tile as 0 like an empty cell, so there the copy
-takes it out of the tile layers too; --turned-tiles gives it an id of its
-own.
+upper bits of the cells below them. The maps are converted with
+--turned-tiles, which gives a tileset's first tile an id of its own, so the
+copy keeps every tile.
 
 Without tmxrasterizer the tests report themselves skipped (exit status 77,
 which CTest counts as skipped)."""
-import base64
 import glob
-import gzip
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
-import zlib
+
+from editor_tests import png_pixels
 
 BUILD = os.environ.get("WIMBEL_BUILD", "build")
 SOURCE = os.path.abspath(os.environ.get("WIMBEL_SOURCE", "."))
 BIN = os.path.abspath(os.path.join(BUILD, "bin"))
 RASTERIZER = shutil.which("tmxrasterizer")
 SKIPPED = 77
-FLAGS = 0xF0000000
 
 # Maps whose map file lacks what the editor draws (mapbake --details does not
 # carry it yet); each must still differ, so that the entry goes once it does not.
@@ -54,77 +50,16 @@ FOLDERS = [os.path.join(SOURCE, "examples", "mapbake"),
 
 
 def read_png(path):
-    """Width, height and the pixels as (r, g, b, a) of an 8-bit RGB or RGBA
-    PNG without interlacing, as both programs write them."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
-    size = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * size
-    pixels, previous, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for x in range(stride):
-            left = line[x - size] if x >= size else 0
-            up = previous[x]
-            corner = previous[x - size] if x >= size else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                guess = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
-                line[x] = (line[x] + guess) & 255
-        previous = line
-        for x in range(width):
-            pixel = tuple(line[x * size:(x + 1) * size])
-            pixels.append(pixel if size == 4 else pixel + (255,))
-    return width, height, pixels
+    """Width, height and the pixels as (r, g, b, a), row by row."""
+    width, height, rows = png_pixels(path)
+    return width, height, [tuple(row[x:x + 4]) for row in rows for x in range(0, len(row), 4)]
 
 
-def cells_of(data, block):
-    """The global ids of a data element or one of its chunks (block); None
-    for zstd where the zstd program is missing."""
-    encoding, compression = data.get("encoding"), data.get("compression")
-    if encoding is None:
-        return [int(tile.get("gid", "0")) for tile in block.findall("tile")]
-    if encoding == "csv":
-        return [int(word) for word in (block.text or "").replace("\n", "").split(",") if word.strip()]
-    raw = base64.b64decode((block.text or "").strip())
-    if compression == "zlib":
-        raw = zlib.decompress(raw)
-    elif compression == "gzip":
-        raw = gzip.decompress(raw)
-    elif compression == "zstd" and shutil.which("zstd"):
-        raw = subprocess.run(["zstd", "-d", "-c"], input=raw, stdout=subprocess.PIPE, check=True).stdout
-    elif compression:
-        return None
-    return list(struct.unpack("<%dI" % (len(raw) // 4), raw))
-
-
-def editor_copy(source, target, keep_first_tiles):
+def editor_copy(source, target):
     """Writes the map as the render can show it: without objects that are
-    not tiles and collision layers, and unless keep_first_tiles with each
-    tileset's first tile taken out of the tile layers where it stands
-    unturned (a turned one gets an id of its own). False when a layer's
-    encoding cannot be rewritten here."""
+    not tiles and collision layers."""
     tree = ElementTree.parse(source)
     root = tree.getroot()
-    first_ids = {int(tileset.get("firstgid")) for tileset in root.iter("tileset") if tileset.get("firstgid")}
     for group in root.iter("objectgroup"):
         for thing in list(group.findall("object")):
             if thing.get("gid") is None or thing.find("text") is not None:
@@ -134,32 +69,7 @@ def editor_copy(source, target, keep_first_tiles):
         for layer in list(parent.findall("layer")):
             if layer.get("name") == "collision":
                 parent.remove(layer)
-    for layer in [] if keep_first_tiles else root.iter("layer"):
-        data = layer.find("data")
-        if data is None:
-            continue
-        for block in data.findall("chunk") or [data]:
-            cells = cells_of(data, block)
-            if cells is None:
-                return False
-            cells = [0 if cell in first_ids else cell for cell in cells]
-            for tile in list(block.findall("tile")):
-                block.remove(tile)
-            block.text = ",".join(str(cell) for cell in cells)
-        data.set("encoding", "csv")
-        data.attrib.pop("compression", None)
     tree.write(target, encoding="UTF-8", xml_declaration=True)
-    return True
-
-
-def has_flips(source):
-    root = ElementTree.parse(source).getroot()
-    for layer in root.iter("layer"):
-        data = layer.find("data")
-        for block in (data.findall("chunk") or [data]) if data is not None else []:
-            if any(cell & FLAGS for cell in cells_of(data, block) or []):
-                return True
-    return False
 
 
 def run(*command, cwd=None):
@@ -173,10 +83,6 @@ def run(*command, cwd=None):
         shutil.rmtree(runtime)
 
 
-def mapbake_has(option):
-    return option in run(os.path.join(BIN, "mapbake"), "--help").stdout
-
-
 class Pictures(unittest.TestCase):
     def setUp(self):
         scratch = tempfile.TemporaryDirectory()
@@ -184,8 +90,7 @@ class Pictures(unittest.TestCase):
         self.scratch = scratch.name
 
     def test_every_map_is_drawn_as_the_editor_draws_it(self):
-        turned = mapbake_has("--turned-tiles")
-        options = ["--split-mixed-layers", "--details"] + (["--turned-tiles"] if turned else [])
+        options = ["--split-mixed-layers", "--details", "--turned-tiles"]
         compared = 0
         for folder in FOLDERS:
             copy = os.path.join(self.scratch, os.path.basename(folder))
@@ -193,8 +98,6 @@ class Pictures(unittest.TestCase):
             for source in sorted(glob.glob(os.path.join(copy, "*.tmx"))):
                 name = os.path.splitext(os.path.basename(source))[0]
                 with self.subTest(map=os.path.relpath(source, self.scratch)):
-                    if not turned and has_flips(source):
-                        self.skipTest("mapbake here has no --turned-tiles")
                     gap = KNOWN_GAPS.get(os.path.relpath(source, self.scratch))
                     outcome = self.compare(copy, source, name, options)
                     if gap:
@@ -215,8 +118,7 @@ class Pictures(unittest.TestCase):
             print(drawn.stderr, end="")
             return "refused"
         editors = os.path.join(copy, name + "-editor.tmx")
-        if not editor_copy(source, editors, "--turned-tiles" in options):
-            self.skipTest("a layer in zstd, and no zstd program to rewrite it")
+        editor_copy(source, editors)
         rasterized = run(RASTERIZER, "--no-smoothing", editors, name + "-editor.png", cwd=copy)
         self.assertEqual(rasterized.returncode, 0, rasterized.stderr)
         ours = read_png(os.path.join(copy, name + "-ours.png"))

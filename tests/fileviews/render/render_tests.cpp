@@ -104,23 +104,41 @@ MadeMap gridMap(const std::string& orientation, uint32_t tileWidth, uint32_t til
     return map;
 }
 
-// Draws made over the tileset and the other files given; the picture must
-// come out.
-RgbaImage drawnPicture(const MadeMap& made, const std::vector<std::pair<std::string, Bytes>>& files = {},
-                       const RenderOptions& options = RenderOptions())
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+// Draws made, read back from its map file, with its images in dir: the
+// tileset and the other files given. The map file must be well formed.
+bool renderMade(const TempDir& dir, const MadeMap& made, const Files& files, const RenderOptions& options,
+                MapPicture& result, std::string& message)
 {
-    TempDir dir;
     writeBytes(dir.file("tiles.png"), tilesetPng());
     for (const auto& [name, bytes] : files)
         writeBytes(dir.file(name), bytes);
     const Bytes file = makeMapFile(made);
     DecodedMap map;
     FormatReport report;
-    EXPECT_TRUE(decodeMapFile(ByteView{file.data(), file.size()}, map, report));
+    const bool decoded = decodeMapFile(ByteView{file.data(), file.size()}, map, report);
+    EXPECT_TRUE(decoded);
+    return decoded && renderMap(map, "test.wmap", dir.path + "/", options, result, message);
+}
+
+// Draws made over the tileset and the other files given; the picture must
+// come out.
+RgbaImage drawnPicture(const MadeMap& made, const Files& files = {},
+                       const RenderOptions& options = RenderOptions())
+{
+    TempDir dir;
     MapPicture result;
     std::string message;
-    EXPECT_TRUE(renderMap(map, "test.wmap", dir.path + "/", options, result, message)) << message;
+    EXPECT_TRUE(renderMade(dir, made, files, options, result, message)) << message;
     return result.picture;
+}
+
+MadeLayer emptyLayer(Entries entries)
+{
+    MadeLayer layer;
+    layer.entries = std::move(entries);
+    return layer;
 }
 
 void expectPicture(const MadeMap& made, const std::vector<std::string>& expected)
@@ -273,11 +291,9 @@ TEST(MapRender, TileObjectsAndImageLayersAsTheEditorDrawsThem)
 {
     MadeMap map = gridMap("orthogonal", 8, 8);
     map.layers.push_back(tileLayer(4, 3, std::vector<uint32_t>(12, 0), tileLayerEntries("ground")));
-    map.layers.push_back(tileLayer(0, 0, {}, {{"NAME", "o"}}));
-    map.layers.back().tileLists.clear();
+    map.layers.push_back(emptyLayer({{"NAME", "o"}}));
     map.layers.push_back(
-        tileLayer(0, 0, {}, {{"NAME", "img"}, {"IMAGE", "tiles.png"}, {"OFFSETX", "20"}, {"OFFSETY", "1"}}));
-    map.layers.back().tileLists.clear();
+        emptyLayer({{"NAME", "img"}, {"IMAGE", "tiles.png"}, {"OFFSETX", "20"}, {"OFFSETY", "1"}}));
     const struct {
         const char* x;
         const char* y;
@@ -337,10 +353,8 @@ TEST(MapRender, ARepeatedImageLayerCoversThePicture)
 {
     MadeMap map = gridMap("orthogonal", 8, 8);
     map.layers.push_back(tileLayer(3, 2, std::vector<uint32_t>(6, 0), tileLayerEntries("ground")));
-    map.layers.push_back(tileLayer(
-        0, 0, {},
+    map.layers.push_back(emptyLayer(
         {{"NAME", "img"}, {"IMAGE", "tiles.png"}, {"OFFSETX", "5"}, {"OFFSETY", "3"}, {"REPEATX", "1"}}));
-    map.layers.back().tileLists.clear();
     expectPicture(
         map,
         {
@@ -382,8 +396,7 @@ Bytes spacedTilesetPng(uint32_t margin, uint32_t spacing)
     return buildPng(raw);
 }
 
-std::vector<std::string> drawnLetters(const MadeMap& made,
-                                      const std::vector<std::pair<std::string, Bytes>>& files,
+std::vector<std::string> drawnLetters(const MadeMap& made, const Files& files,
                                       const RenderOptions& options = RenderOptions())
 {
     return letters(drawnPicture(made, files, options));
@@ -475,13 +488,6 @@ MadeObject tileObject(int32_t layerIndex, const char* x, const char* y, const ch
     return object;
 }
 
-MadeLayer emptyLayer(Entries entries)
-{
-    MadeLayer layer;
-    layer.entries = std::move(entries);
-    return layer;
-}
-
 }  // namespace
 
 // What is left out: hidden layers (whose offsets still widen the picture)
@@ -527,14 +533,9 @@ TEST(MapRender, CollisionScaleAndBackground)
     options.collision = true;
     options.scale = 2;
     TempDir dir;
-    writeBytes(dir.file("tiles.png"), tilesetPng());
-    const Bytes file = makeMapFile(map);
-    DecodedMap decoded;
-    FormatReport report;
-    ASSERT_TRUE(decodeMapFile(ByteView{file.data(), file.size()}, decoded, report));
     MapPicture result;
     std::string message;
-    ASSERT_TRUE(renderMap(decoded, "test.wmap", dir.path + "/", options, result, message)) << message;
+    ASSERT_TRUE(renderMade(dir, map, {}, options, result, message)) << message;
     ASSERT_EQ(result.picture.width, 32u);
     ASSERT_EQ(result.picture.height, 16u);
     EXPECT_EQ(pixel(result.picture, 0, 0), 0x102030FFu);
@@ -637,16 +638,11 @@ TEST(MapRender, RefusalsNameTheMapAndWhatIsWrong)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
-        writeBytes(dir.file("tiles.png"), tilesetPng());
-        const Bytes file = makeMapFile(c.map);
-        DecodedMap map;
-        FormatReport report;
-        ASSERT_TRUE(decodeMapFile(ByteView{file.data(), file.size()}, map, report));
         RenderOptions options;
         options.layers = c.layers;
         MapPicture result;
         std::string message;
-        EXPECT_FALSE(renderMap(map, "test.wmap", dir.path + "/", options, result, message));
+        EXPECT_FALSE(renderMade(dir, c.map, {}, options, result, message));
         std::string expected = c.message;
         const size_t at = expected.find("DIR");
         if (at != std::string::npos)
@@ -712,8 +708,7 @@ TEST(MapRender, TileObjectsAnchoredAsTheEditorAnchorsThem)
         SCOPED_TRACE(c.name);
         c.map.layers.push_back(
             tileLayer(4, 3, std::vector<uint32_t>(12, 0), tileLayerEntries("ground", c.looks)));
-        c.map.layers.push_back(tileLayer(0, 0, {}, {{"NAME", "o"}}));
-        c.map.layers.back().tileLists.clear();
+        c.map.layers.push_back(emptyLayer({{"NAME", "o"}}));
         for (const auto& o : c.objects) {
             MadeObject object;
             object.layerIndex = 1;
